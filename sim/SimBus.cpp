@@ -1,0 +1,108 @@
+#include "SimBus.h"
+
+#include "Soc.h"
+
+#include <cinttypes>
+
+namespace sim {
+
+const Window kPeripheralWindows[5] = {
+    {0xE0000000u, 0x08000000u},  // flash I/O, NAND, flash DMA, I2S, interrupt controller
+    {0xE8000000u, 0x01000000u},  // UART0, GPIO, pin multiplexer, RTC/PWC
+    {0xEC000000u, 0x01000000u},  // clock and reset controller
+    {0xEF000000u, 0x00020000u},  // no block of this system
+    {0xF0000000u, 0x00100000u},  // L2 cache controller
+};
+
+bool inPeripheralWindow(uint32_t addr)
+{
+    for (const Window &w : kPeripheralWindows)
+        if (addr - w.base < w.size)
+            return true;
+    return false;
+}
+
+std::string formatAccess(const Access &a)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%c 0x%08" PRIX32 " 0x%08" PRIX32, a.write ? 'W' : 'R', a.addr, a.value);
+    return buf;
+}
+
+Trace::~Trace() { closeFile(); }
+
+bool Trace::openFile(const std::string &path)
+{
+    closeFile();
+    file_ = std::fopen(path.c_str(), "w");
+    return file_ != nullptr;
+}
+
+void Trace::closeFile()
+{
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+void Trace::record(const Access &a)
+{
+    ++count_;
+    if (keep_)
+        log_.push_back(a);
+    if (file_)
+        std::fprintf(file_, "%s\n", formatAccess(a).c_str());
+}
+
+void Bus::attach(uint32_t base, uint32_t size, Device *dev)
+{
+    for (const Mapping &m : maps_)
+        if (base < m.base + m.size && m.base < base + size)
+            soc_.modelError("block %s at 0x%08X overlaps %s", dev->name(), base, m.dev->name());
+    maps_.push_back({base, size, dev});
+}
+
+Device *Bus::find(uint32_t addr, uint32_t *offset) const
+{
+    for (const Mapping &m : maps_)
+        if (addr - m.base < m.size) {
+            if (offset)
+                *offset = addr - m.base;
+            return m.dev;
+        }
+    return nullptr;
+}
+
+uint32_t Bus::read32(uint32_t addr)
+{
+    if (soc_.stopped())
+        return 0;
+    uint32_t off = 0;
+    Device *d = find(addr, &off);
+    if (!d || (addr & 3u)) {
+        soc_.modelError("%s read at 0x%08X", d ? "unaligned" : "no block claims the", addr);
+        return 0;
+    }
+    soc_.countAccess();
+    uint32_t v = d->read32(off);
+    trace_.record({false, addr, v});
+    return v;
+}
+
+void Bus::write32(uint32_t addr, uint32_t value)
+{
+    if (soc_.stopped())
+        return;
+    uint32_t off = 0;
+    Device *d = find(addr, &off);
+    if (!d || (addr & 3u)) {
+        soc_.modelError("%s write of 0x%08X at 0x%08X", d ? "unaligned" : "no block claims the", value, addr);
+        return;
+    }
+    soc_.countAccess();
+    trace_.record({true, addr, value});
+    d->write32(off, value);
+}
+
+} // namespace sim

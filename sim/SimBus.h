@@ -1,0 +1,88 @@
+// The SoC model's bus: peripheral windows, the blocks attached to them and the
+// ordered register access trace.
+#ifndef SIM_SIMBUS_H
+#define SIM_SIMBUS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Soc;
+
+// One register block of the model. Offsets are relative to the block's base.
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual const char *name() const = 0;
+    virtual uint32_t read32(uint32_t offset) = 0;
+    virtual void write32(uint32_t offset, uint32_t value) = 0;
+};
+
+// One bus access as the firmware made it.
+struct Access {
+    bool write;
+    uint32_t addr;
+    uint32_t value;
+    bool operator==(const Access &o) const { return write == o.write && addr == o.addr && value == o.value; }
+};
+
+// "W 0xE0001128 0x03030503" / "R 0xE0001140 0x000000E0"
+std::string formatAccess(const Access &a);
+
+// Ordered access trace: kept in memory for tests (when enabled) and/or
+// streamed to a file, one access per line.
+class Trace {
+public:
+    ~Trace();
+    void record(const Access &a);
+    void setKeep(bool keep) { keep_ = keep; }
+    bool openFile(const std::string &path);   // false when the file cannot be created
+    void closeFile();
+    const std::vector<Access> &accesses() const { return log_; }
+    void clear() { log_.clear(); }
+    uint64_t count() const { return count_; }
+
+private:
+    bool keep_ = false;
+    std::vector<Access> log_;
+    FILE *file_ = nullptr;
+    uint64_t count_ = 0;
+};
+
+// A peripheral window of the address map.
+struct Window {
+    uint32_t base;
+    uint32_t size;
+};
+
+// The windows the SoC decodes (CPU addresses); everything else is DRAM or nothing.
+extern const Window kPeripheralWindows[5];
+bool inPeripheralWindow(uint32_t addr);
+
+class Bus {
+public:
+    explicit Bus(Soc &soc) : soc_(soc) {}
+    // Claim [base, base+size) for a block. Blocks must not overlap.
+    void attach(uint32_t base, uint32_t size, Device *dev);
+    uint32_t read32(uint32_t addr);
+    void write32(uint32_t addr, uint32_t value);
+    Trace &trace() { return trace_; }
+    // Which block claims the address (nullptr when none).
+    Device *find(uint32_t addr, uint32_t *offset) const;
+
+private:
+    struct Mapping {
+        uint32_t base, size;
+        Device *dev;
+    };
+    Soc &soc_;
+    std::vector<Mapping> maps_;
+    Trace trace_;
+};
+
+} // namespace sim
+
+#endif

@@ -1,0 +1,37 @@
+// A plain register file: words that read back what was last written, with
+// reset values. Blocks whose behaviour is only storage use it directly; others
+// derive from it and react to the words they care about.
+#ifndef SIM_SIMREGFILE_H
+#define SIM_SIMREGFILE_H
+
+#include "SimBus.h"
+
+#include <map>
+#include <string>
+
+namespace sim {
+
+class RegFile : public Device {
+public:
+    RegFile(std::string name, uint32_t size) : name_(std::move(name)), size_(size) {}
+    const char *name() const override { return name_.c_str(); }
+    uint32_t read32(uint32_t offset) override { return get(offset); }
+    void write32(uint32_t offset, uint32_t value) override { set(offset, value); }
+
+    uint32_t get(uint32_t offset) const
+    {
+        auto it = regs_.find(offset);
+        return it == regs_.end() ? 0 : it->second;
+    }
+    void set(uint32_t offset, uint32_t value) { regs_[offset] = value; }
+    uint32_t size() const { return size_; }
+
+private:
+    std::string name_;
+    uint32_t size_;
+    std::map<uint32_t, uint32_t> regs_;
+};
+
+} // namespace sim
+
+#endif

@@ -1,0 +1,105 @@
+// The SoC model: the bus with every block attached, the CPU's system-register
+// and cache stub, DMA memory, the console transcript and the end of a run.
+#ifndef SIM_SOC_H
+#define SIM_SOC_H
+
+#include "SimBus.h"
+#include "SimMemory.h"
+#include "SimRegFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Why a run ended. The first reason recorded wins.
+enum class RunEnd {
+    None,        // still running
+    JumpToZero,  // the firmware handed control back to the boot ROM
+    PowerCut,    // a fault scenario cut the power
+    ModelError,  // the firmware did something the SoC would not accept
+    Budget,      // instruction or access budget exhausted (a hang)
+    Halt,        // the firmware stopped itself on a programming error
+    CpuFault,    // undefined instruction, breakpoint, unmapped access (emulator)
+};
+const char *runEndName(RunEnd e);
+
+// One CP15 cache maintenance operation, in program order.
+struct CacheOp {
+    int op;          // ZELV_DCACHE_OP_e
+    uint32_t operand;
+};
+
+struct CpuState {
+    uint32_t mpidr = 0x80000000u;   // core 0 of a multiprocessor cluster
+    uint32_t sctlr = 0x00C50078u;   // MMU and caches off
+    uint32_t cpacr = 0;
+    uint32_t fpexc = 0;
+    uint32_t fpscr = 0;
+    std::vector<CacheOp> cacheOps;  // kept only when keepCacheOps is set
+    bool keepCacheOps = false;
+    uint64_t cacheOpCount = 0;
+    uint64_t dsbCount = 0;
+    uint64_t isbCount = 0;
+};
+
+class Soc {
+public:
+    explicit Soc(Memory &mem);
+    ~Soc();
+    Soc(const Soc &) = delete;
+    Soc &operator=(const Soc &) = delete;
+
+    Bus &bus() { return bus_; }
+    Trace &trace() { return bus_.trace(); }
+    Memory &mem() { return mem_; }
+    CpuState &cpu() { return cpu_; }
+
+    // CPU stub
+    void cacheOp(int op, uint32_t operand);
+    void barrier(int kind);
+
+    // Console: every byte the UART transmits, in order. When echo is set the
+    // bytes also go there as they are sent.
+    void consoleOut(uint8_t byte);
+    const std::string &transcript() const { return transcript_; }
+    void setConsoleEcho(FILE *f) { echo_ = f; }
+
+    // End of the run.
+    void stop(RunEnd why, const std::string &message);
+    void modelError(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+    bool stopped() const { return end_ != RunEnd::None; }
+    RunEnd end() const { return end_; }
+    const std::string &endMessage() const { return endMessage_; }
+
+    // A firmware that polls forever ends the run instead of hanging: every bus
+    // access counts against this budget (0 = no limit).
+    void setAccessBudget(uint64_t n) { accessBudget_ = n; }
+    void countAccess();
+
+    // Blocks
+    RegFile &rct() { return *rct_; }
+
+private:
+    Memory &mem_;
+    Bus bus_;
+    CpuState cpu_;
+    std::string transcript_;
+    FILE *echo_ = nullptr;
+    RunEnd end_ = RunEnd::None;
+    std::string endMessage_;
+    uint64_t accessBudget_ = 0;
+    uint64_t accesses_ = 0;
+
+    std::unique_ptr<RegFile> rct_;
+};
+
+// The SoC the host build's register accessor talks to.
+Soc *current();
+void setCurrent(Soc *soc);
+
+} // namespace sim
+
+#endif
