@@ -6,6 +6,8 @@
  */
 #include "ZelvTestProgBody.h"
 
+#include <stdio.h>
+
 #if __has_include("ZelvNonOS_UART.h")
 #include "ZelvNonOS_UART.h"
 #define ZELV_TESTPROG_HAS_CONSOLE 1
@@ -35,6 +37,12 @@ extern "C" void ZelvTestProg_Body(void)
     ZelvNonOS_UartPrintf("[%o] [%#o] [%*d] [%*d] [%d]\r\n", 8u, 8u, 6, 42, -6, 42, (int)Minus);
     ZelvNonOS_UartPrintf("[%s] [%-26s] [%.3s] [%10.3s] [%s]\r\n", pNull, "Bootloader", "a", "abcdef", HighBytes);
     ZelvNonOS_UartPrintf("[%c] [%5c] [%%] [100%]\r\n", 0x141, 'q');
+    /* Text formatted by the standard library first, as the programmer does. */
+    char Buf[64];
+    snprintf(Buf, sizeof Buf, "\r\tCrc32  :\t0x%x\n", 0xDEADBEEFu);
+    ZelvNonOS_UartPrintf(Buf, 64);
+    snprintf(Buf, sizeof Buf, "\r\tVersion:\t%d.%d.%d\n", 1, 0, 0);
+    ZelvNonOS_UartPrintf(Buf, 64);
     ZelvNonOS_UartPrintf("\r\n\t- done -\r\n");
 #endif
 }

@@ -183,3 +183,27 @@ TEST_P(TargetImage, HasNoExceptionTablesRttiOrStaticConstructors)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, TargetImage, ::testing::Values("fwprog", "testprog"));
+
+// The allocator's lock hooks in the image are the system's own (they go to
+// the kernel-abstraction stubs), not the standard library's defaults.
+TEST_P(TargetImage, AllocatorLockHooksAreTheSystems)
+{
+    const struct {
+        const char *hook, *stub;
+    } hooks[] = {{"__malloc_lock", "ZelvKAL_SemTake"}, {"__malloc_unlock", "ZelvKAL_SemGive"}};
+    for (const auto &h : hooks) {
+        SCOPED_TRACE(h.hook);
+        std::optional<elf::Symbol> hook = img.elf.symbol(h.hook);
+        ASSERT_TRUE(hook.has_value());
+        uint32_t stub = img.sym(h.stub);
+        bool calls = false;
+        for (uint32_t a = hook->value; a < hook->value + hook->size; a += 4) {
+            uint32_t w = img.word(a);
+            if ((w & 0x0E000000u) == 0x0A000000u && (w >> 28) != 0xFu) {
+                int32_t imm = static_cast<int32_t>(w << 8) >> 6;
+                calls = calls || a + 8 + static_cast<uint32_t>(imm) == stub;
+            }
+        }
+        EXPECT_TRUE(calls) << h.hook << " does not branch to " << h.stub;
+    }
+}
