@@ -3,10 +3,8 @@
 #include "ZelvCpu.h"
 #include "ZelvTestProgBody.h"
 
-/* Zero-initialised data whose length is neither a multiple of 40 nor of 4,
- * so that start-up clears it with both kinds of store and a partial last
- * word. */
-UINT8 g_ZelvTestProgBss[59043];
+/* Zero-initialised data that ends .bss inside a word (ZelvTestProgBss.S). */
+extern "C" UINT8 g_ZelvTestProgBss[];
 
 int main(void)
 {
