@@ -8,21 +8,10 @@
 
 #include <stdio.h>
 
-#if __has_include("ZelvNonOS_UART.h")
 #include "ZelvNonOS_UART.h"
-#define ZELV_TESTPROG_HAS_CONSOLE 1
-#else
-#define ZELV_TESTPROG_HAS_CONSOLE 0
-#endif
-
-extern "C" int ZelvTestProg_HasConsole(void)
-{
-    return ZELV_TESTPROG_HAS_CONSOLE;
-}
 
 extern "C" void ZelvTestProg_Body(void)
 {
-#if ZELV_TESTPROG_HAS_CONSOLE
     static const char HighBytes[] = {'\xC1', '\xE2', 'z', 0};
     const char *pNull = NULL;
     signed char Minus = -3;
@@ -44,5 +33,4 @@ extern "C" void ZelvTestProg_Body(void)
     snprintf(Buf, sizeof Buf, "\r\tVersion:\t%d.%d.%d\n", 1, 0, 0);
     ZelvNonOS_UartPrintf(Buf, 64);
     ZelvNonOS_UartPrintf("\r\n\t- done -\r\n");
-#endif
 }

@@ -155,8 +155,5 @@ TEST(FwprogEmu, TestProgramTranscriptAndTraceEqualTheHostBuild)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     std::filesystem::remove_all(dir);
-
-    if (!ZelvTestProg_HasConsole())
-        GTEST_SKIP() << "the console code is not in the build yet: both transcripts are empty";
-    EXPECT_FALSE(host.transcript().empty());
+    EXPECT_NE(host.transcript().find("- done -"), std::string::npos) << host.transcript();
 }
