@@ -107,10 +107,6 @@ private:
     RegFile vic_[3] = {{"VIC bank 0", 0x94u}, {"VIC bank 1", 0x94u}, {"VIC bank 2", 0x94u}};
 };
 
-// Bases of the GPIO groups and the interrupt controller banks.
-extern const uint32_t kGpioBase[4];
-extern const uint32_t kVicBase[3];
-
 // The SoC the host build's register accessor talks to.
 Soc *current();
 void setCurrent(Soc *soc);
