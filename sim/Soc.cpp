@@ -1,5 +1,8 @@
 #include "Soc.h"
 
+#include "SimFio.h"
+#include "SimL2c.h"
+
 #include <cstdarg>
 
 namespace sim {
@@ -22,6 +25,10 @@ Soc::Soc(Memory &mem) : mem_(mem), bus_(*this)
 {
     rct_ = std::make_unique<RegFile>("clock/reset controller", 0x01000000u);
     bus_.attach(0xEC000000u, rct_->size(), rct_.get());
+    flash_ = std::make_unique<FlashCtrl>(*this);
+    flash_->attach(bus_);
+    l2c_ = std::make_unique<L2Cache>(*this);
+    bus_.attach(L2Cache::kBase, L2Cache::kSize, l2c_.get());
 }
 
 Soc::~Soc()

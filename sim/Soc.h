@@ -14,6 +14,9 @@
 
 namespace sim {
 
+class FlashCtrl;
+class L2Cache;
+
 // Why a run ended. The first reason recorded wins.
 enum class RunEnd {
     None,        // still running
@@ -81,6 +84,8 @@ public:
 
     // Blocks
     RegFile &rct() { return *rct_; }
+    FlashCtrl &flash() { return *flash_; }
+    L2Cache &l2c() { return *l2c_; }
 
 private:
     Memory &mem_;
@@ -94,6 +99,8 @@ private:
     uint64_t accesses_ = 0;
 
     std::unique_ptr<RegFile> rct_;
+    std::unique_ptr<FlashCtrl> flash_;
+    std::unique_ptr<L2Cache> l2c_;
 };
 
 // The SoC the host build's register accessor talks to.
