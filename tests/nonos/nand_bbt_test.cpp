@@ -122,14 +122,14 @@ TEST(NandBbt, BothCopiesFoundNothingWritten)
     rig.init();
     rig.take();
     std::vector<uint8_t> main0 = rig.page(1023, 0), mirr0 = rig.page(1022, 0);
-    uint64_t erases = rig.soc.nand().counters().blockErases;
-    uint64_t programs = rig.soc.nand().counters().pagePrograms;
+    uint64_t erases = rig.soc.flash().chip().counters().blockErases;
+    uint64_t programs = rig.soc.flash().chip().counters().pagePrograms;
 
     rig.reboot();
     std::string out = rig.take();
     EXPECT_EQ(out.find("Scanning"), std::string::npos) << out;
-    EXPECT_EQ(rig.soc.nand().counters().blockErases, erases);
-    EXPECT_EQ(rig.soc.nand().counters().pagePrograms, programs);
+    EXPECT_EQ(rig.soc.flash().chip().counters().blockErases, erases);
+    EXPECT_EQ(rig.soc.flash().chip().counters().pagePrograms, programs);
     EXPECT_EQ(rig.page(1023, 0), main0);
     EXPECT_EQ(rig.page(1022, 0), mirr0);
     EXPECT_EQ(nandrig::fwClass(7), NAND_BLOCK_INITIAL_BAD);
@@ -141,6 +141,7 @@ TEST(NandBbt, OnlyTheMirrorFound)
     rig.setMark(300, 2);
     rig.init();
     rig.blank(1023, 0);   // the main copy is gone
+    rig.take();
     rig.reboot();
     std::string out = rig.take();
     EXPECT_EQ(out.find("Scanning device"), std::string::npos) << out;
@@ -181,7 +182,7 @@ TEST(NandBbt, UncorrectableMainCopyLeavesTheTableUnloaded)
     for (uint32_t b : {1022u, 1023u, 300u})
         for (uint32_t pg = 0; pg < 4; pg++) {
             std::vector<uint8_t> p = rig.page(b, pg);
-            rig2.soc.nand().poke(b * nandrig::kPages + pg, p.data());
+            rig2.soc.flash().chip().poke(b * nandrig::kPages + pg, p.data());
         }
     rig2.init();
     std::string out = rig2.take();
@@ -201,14 +202,14 @@ TEST(NandBbt, UpdatesBeforeTheTableExistsStayInRam)
         EXPECT_EQ(ZelvNonOS_NandBbtUpdate(5, 0, 2), 0);
         EXPECT_EQ(ZelvNonOS_NandBbtUpdate(6, 0, 0), 0);
     });
-    EXPECT_EQ(rig.soc.nand().counters().pagePrograms, 0u);
-    EXPECT_EQ(g_Bbt[1], 0x31);   // block 5 late (01), block 6 factory (11)
+    EXPECT_EQ(rig.soc.flash().chip().counters().pagePrograms, 0u);
+    EXPECT_EQ(g_Bbt[1], 0x34);   // block 5 late (01 in bits 3-2), block 6 factory (11 in bits 5-4)
     rig.run([] {
         // Entry 3 stays 3 under a late update; block 0 is never entered as bad.
         EXPECT_EQ(ZelvNonOS_NandBbtUpdate(6, 0, 2), 0);
         g_Bbt[0] = 0x03;
         EXPECT_EQ(ZelvNonOS_NandBbtUpdate(0, 0, 2), 0);
     });
-    EXPECT_EQ(g_Bbt[1], 0x31);
+    EXPECT_EQ(g_Bbt[1], 0x34);
     EXPECT_EQ(g_Bbt[0], 0x00);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "HostRun.h"
+#include "SimFio.h"
 #include "SimNand.h"
 #include "ZelvNAND_AFND1G08U3.h"
 #include "ZelvNonOS_NAND.h"
@@ -19,7 +20,7 @@ Rig::Rig(const sim::NandFaults &faults, uint32_t blocks)
     cfg.geometry.blocks = blocks;
     cfg.faults = faults;
     std::string err;
-    if (!soc.nand().configure(cfg, err))
+    if (!soc.flash().configure(cfg, err))
         ADD_FAILURE() << "chip configuration: " << err;
     devInfo = ZelvNAND_DevInfo;
     devInfo.BlocksPerPlane = (UINT16)blocks;
@@ -69,7 +70,7 @@ std::string Rig::take()
 std::vector<uint8_t> Rig::page(uint32_t block, uint32_t pg) const
 {
     std::vector<uint8_t> buf(kMain + kSpare);
-    const_cast<sim::Soc &>(soc).nand().peek(block * kPages + pg, buf.data());
+    const_cast<sim::Soc &>(soc).flash().chip().peek(block * kPages + pg, buf.data());
     return buf;
 }
 
@@ -89,13 +90,13 @@ void Rig::setMark(uint32_t block, uint32_t pg)
 {
     std::vector<uint8_t> p = page(block, pg);
     p[kMain] = 0x00;
-    soc.nand().poke(block * kPages + pg, p.data());
+    soc.flash().chip().poke(block * kPages + pg, p.data());
 }
 
 void Rig::blank(uint32_t block, uint32_t pg)
 {
     std::vector<uint8_t> p(kMain + kSpare, 0xFF);
-    soc.nand().poke(block * kPages + pg, p.data());
+    soc.flash().chip().poke(block * kPages + pg, p.data());
 }
 
 int Rig::flashClass(uint32_t block) const

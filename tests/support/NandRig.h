@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "Soc.h"
+#include "SimFio.h"
+#include "SimNand.h"
 #include "SimFaults.h"
 #include "ZelvRTSL_NAND.h"
 
