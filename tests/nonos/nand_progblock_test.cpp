@@ -226,7 +226,7 @@ TEST(NandPageOps, CorrectableFlipsAndDmaErrorsNeverMark)
     rig.init();
     ASSERT_EQ(rig.soc.flash().transferCount(), before);
     std::vector<uint8_t> img = makeImage(kMain, 7);
-    alignas(32) static UINT8 buf[kMain];
+    alignas(32) static UINT8 buf[kMain + 32];
     int r1 = 1, r2 = 0, r3 = 0;
     rig.take();
     rig.run([&] {
@@ -241,7 +241,7 @@ TEST(NandPageOps, CorrectableFlipsAndDmaErrorsNeverMark)
     int r4 = -1;
     rig.run([&] { r4 = ZelvNonOS_NandRead(800, 0, 1, buf + 8, NULL, NAND_AREA_MAIN_ECC); });   // misaligned, flips corrected
     EXPECT_EQ(r4, 0);
-    EXPECT_EQ(std::vector<uint8_t>(buf + 8, buf + 8 + kMain - 8), std::vector<uint8_t>(img.begin(), img.end() - 8));
+    EXPECT_EQ(std::vector<uint8_t>(buf + 8, buf + 8 + kMain), img);
     EXPECT_EQ(rig.take(), "");
     EXPECT_EQ(nandrig::fwClass(800), NAND_BLOCK_GOOD);
     EXPECT_EQ(nandrig::fwClass(801), NAND_BLOCK_GOOD);
