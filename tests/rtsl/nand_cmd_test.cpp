@@ -208,3 +208,28 @@ TEST(NandCmd, WaitWithNothingInFlightEndsTheRunInsteadOfHanging)
     EXPECT_EQ(g.run([] { ZelvRTSL_FDmaWaitInt(); }), sim::RunEnd::ModelError);
     EXPECT_NE(g.soc.endMessage().find("channel 0"), std::string::npos) << g.soc.endMessage();
 }
+
+// A page transfer or driver initialisation before configuration has no table
+// entry to read: the driver stops there instead of reading through NULL.
+TEST(NandCmd, TransferOrInitBeforeConfigurationHalts)
+{
+    alignas(32) static UINT8 main[2048];
+    {
+        FlashFixture f;
+        EXPECT_EQ(f.run([] { ZelvRTSL_NandRead(ZelvRTSL_NandGetHost(), 0, 0, main, nullptr, 2048, 0, 2); }),
+                  sim::RunEnd::Halt);
+        EXPECT_TRUE(f.accesses().empty());
+    }
+    {
+        FlashFixture f;
+        EXPECT_EQ(f.run([] { ZelvRTSL_NandInit(ZelvRTSL_NandGetHost(), ZelvRTSL_NandGetDev()); }), sim::RunEnd::Halt);
+    }
+    {
+        FlashFixture f;
+        EXPECT_EQ(f.run([] { ZelvRTSL_NandRead(nullptr, 0, 0, main, nullptr, 2048, 0, 2); }), sim::RunEnd::Halt);
+    }
+    {
+        FlashFixture f;
+        EXPECT_EQ(f.run([] { ZelvRTSL_NandErase(nullptr, 0, 0); }), sim::RunEnd::Halt);
+    }
+}
