@@ -11,3 +11,7 @@ target_include_directories(zelv_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 # The flash checker's library (tests/tools/fwcheck_test.cpp).
 target_link_libraries(zelv_tests PRIVATE fwcheck_core)
+if(TARGET fwcheck)
+  add_test(NAME fwcheck.cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fwcheck_cli.sh $<TARGET_FILE:fwcheck>)
+  set_tests_properties(fwcheck.cli PROPERTIES LABELS tools)
+endif()

@@ -88,7 +88,8 @@ bool loadPayload(const std::string &path, fwcheck::Expected &exp, std::string &e
         img.memAddr = le32(h + 16);
         img.flag = le32(h + 20);
         img.magic = le32(h + 24);
-        img.data.assign(h + fwpack::kHeaderSize, p.bytes.data() + pl.end);
+        const uint8_t *end = p.bytes.data() + pl.end;
+        img.data.assign(h + fwpack::kHeaderSize, end);
         if (s == fwpack::DTB) {
             exp.hasDtb = true;
             exp.dtb = std::move(img);
