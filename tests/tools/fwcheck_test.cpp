@@ -403,4 +403,68 @@ TEST(FwCheck, Faults)
     }
 }
 
+// The Linux kernel keeps the last block of its range for the device tree. The
+// plan of this device gives the kernel no blocks, so the meta record here
+// gives it four (which the check reports as a departure from the plan).
+TEST(FwCheck, DeviceTreeInTheLastBlockOfTheLinuxPartition)
+{
+    struct Case {
+        const char *name;
+        uint32_t treeVersion;
+        bool writeTree;
+        PartState linux;
+        const char *finding;
+    };
+    const Case cases[] = {
+        {"tree intact", 17, true, PartState::Intact, nullptr},
+        {"tree missing", 17, false, PartState::Differs,
+         "partition 7 Linux Kernel: device tree differs: 1 of 1 pages, first at image offset 0x00000000 (block 456 "
+         "page 0: erased)"},
+        {"tree of version 16 is no tree: the kernel has the whole range", 16, false, PartState::Intact, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        fwcheck::Image lnx;
+        lnx.partition = 7;
+        lnx.data = pattern(3 * kPages * kMain, 11);   // fills three blocks
+        lnx.imgLen = (uint32_t)lnx.data.size();
+        lnx.crc32 = crc(lnx.data.data(), lnx.data.size());
+        lnx.verNum = 1;
+        lnx.verDate = 1;
+        fx.exp.images = {lnx};
+        fx.exp.hasDtb = true;
+        fx.exp.dtb.imgLen = 40;
+        fx.exp.dtb.data = std::vector<uint8_t>(kMain, 0);
+        const uint8_t head[24] = {0xD0, 0x0D, 0xFE, 0xED, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  (uint8_t)c.treeVersion};
+        std::memcpy(fx.exp.dtb.data.data(), head, sizeof head);
+
+        writeBbt(fx.f, 1023, "Bbt2", fx.entries);
+        writeBbt(fx.f, 1022, "3tbB", fx.entries);
+        Entry e{{lnx.crc32, lnx.verNum, lnx.verDate, lnx.imgLen, lnx.memAddr, lnx.flag}};
+        writeTables(fx.f, 1, {{7, e}}, [](uint8_t *m) {
+            put32(m + 40 * 7, 453);
+            put32(m + 40 * 7 + 4, 4);
+            put32(m + 904, 0);
+            put32(m + 904, crc(m, 948));
+        });
+        writeData(fx.f, 453, 4, lnx.data);
+        if (c.writeTree)
+            writeData(fx.f, 456, 1, std::vector<uint8_t>(fx.exp.dtb.data.begin(), fx.exp.dtb.data.begin() + 40));
+
+        fwcheck::Report r = fx.run();
+        std::string all = joined(r.findings);
+        EXPECT_EQ(r.parts[7].state, c.linux) << r.parts[7].line;
+        EXPECT_NE(all.find("meta record: partition 7 Linux Kernel range is [453, +4), the plan gives [0, +0)"),
+                  std::string::npos)
+            << all;
+        if (c.finding) {
+            EXPECT_NE(all.find(c.finding), std::string::npos) << all;
+        } else {
+            EXPECT_EQ(r.findings.size(), 1u) << all;
+        }
+    }
+}
+
 } // namespace
