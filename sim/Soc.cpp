@@ -18,10 +18,19 @@ const char *runEndName(RunEnd e)
     return "?";
 }
 
+const uint32_t kGpioBase[4] = {0xE8009000u, 0xE800A000u, 0xE800E000u, 0xE8010000u};
+const uint32_t kVicBase[3] = {0xE0003000u, 0xE0010000u, 0xE001C000u};
+
 Soc::Soc(Memory &mem) : mem_(mem), bus_(*this)
 {
-    rct_ = std::make_unique<RegFile>("clock/reset controller", 0x01000000u);
-    bus_.attach(0xEC000000u, rct_->size(), rct_.get());
+    bus_.attach(0xEC170000u, rct_.size(), &rct_);
+    bus_.attach(Uart::kBase, Uart::kSize, &uart0_);
+    for (uint32_t g = 0; g < 4; ++g)
+        bus_.attach(kGpioBase[g], gpio_[g].size(), &gpio_[g]);
+    bus_.attach(0xE8016000u, iomux_.size(), &iomux_);
+    bus_.attach(0xE8015020u, rtc_.size(), &rtc_);
+    for (uint32_t b = 0; b < 3; ++b)
+        bus_.attach(kVicBase[b], vic_[b].size(), &vic_[b]);
 }
 
 Soc::~Soc()

@@ -6,6 +6,7 @@
 #include "SimBus.h"
 #include "SimMemory.h"
 #include "SimRegFile.h"
+#include "SimUart.h"
 
 #include <cstdint>
 #include <memory>
@@ -80,7 +81,12 @@ public:
     void countAccess();
 
     // Blocks
-    RegFile &rct() { return *rct_; }
+    RegFile &rct() { return rct_; }
+    Uart &uart0() { return uart0_; }
+    RegFile &gpio(int group) { return gpio_[group]; }
+    RegFile &iomux() { return iomux_; }
+    RegFile &rtc() { return rtc_; }
+    RegFile &vic(int bank) { return vic_[bank]; }
 
 private:
     Memory &mem_;
@@ -93,8 +99,17 @@ private:
     uint64_t accessBudget_ = 0;
     uint64_t accesses_ = 0;
 
-    std::unique_ptr<RegFile> rct_;
+    RegFile rct_{"clock/reset controller", 0x538u};   // 0xEC170000
+    Uart uart0_{*this};                                   // 0xE8005000
+    RegFile gpio_[4] = {{"GPIO group 0", 0x30u}, {"GPIO group 1", 0x30u}, {"GPIO group 2", 0x30u}, {"GPIO group 3", 0x30u}};
+    RegFile iomux_{"pin multiplexer", 0xF4u};            // 0xE8016000
+    RegFile rtc_{"RTC/PWC pull registers", 0x84u};       // 0xE8015020
+    RegFile vic_[3] = {{"VIC bank 0", 0x94u}, {"VIC bank 1", 0x94u}, {"VIC bank 2", 0x94u}};
 };
+
+// Bases of the GPIO groups and the interrupt controller banks.
+extern const uint32_t kGpioBase[4];
+extern const uint32_t kVicBase[3];
 
 // The SoC the host build's register accessor talks to.
 Soc *current();

@@ -20,7 +20,7 @@ TEST(Bus, AccessesReachTheBlockInProgramOrderAndAreTraced)
     f.soc.trace().setKeep(true);
     UINT32 got = 0;
     auto end = zelvhost::run(f.soc, [&] {
-        volatile UINT32 *reg = (volatile UINT32 *)0xEC000100u;
+        volatile UINT32 *reg = (volatile UINT32 *)0xEC170100u;
         ZelvReg_Write32(reg, 0x03030503u);
         got = ZelvReg_Read32(reg);
         ZelvReg_Write32(reg + 1, 7);
@@ -28,9 +28,9 @@ TEST(Bus, AccessesReachTheBlockInProgramOrderAndAreTraced)
     EXPECT_EQ(end, sim::RunEnd::None);
     EXPECT_EQ(got, 0x03030503u);
     const std::vector<sim::Access> want = {
-        {true, 0xEC000100u, 0x03030503u}, {false, 0xEC000100u, 0x03030503u}, {true, 0xEC000104u, 7}};
+        {true, 0xEC170100u, 0x03030503u}, {false, 0xEC170100u, 0x03030503u}, {true, 0xEC170104u, 7}};
     EXPECT_EQ(f.soc.trace().accesses(), want);
-    EXPECT_EQ(sim::formatAccess(want[0]), "W 0xEC000100 0x03030503");
+    EXPECT_EQ(sim::formatAccess(want[0]), "W 0xEC170100 0x03030503");
     EXPECT_EQ(sim::formatAccess({false, 0xE0001140u, 0xE0}), "R 0xE0001140 0x000000E0");
 }
 
@@ -40,7 +40,7 @@ TEST(Bus, UnclaimedOrUnalignedAccessEndsTheRunWithTheAddress)
     const Case cases[] = {
         {0xEF000000u, false, "0xEF000000"},   // a window with no block
         {0xD0000000u, true, "0xD0000000"},    // outside every window
-        {0xEC000102u, false, "unaligned"},
+        {0xEC170102u, false, "unaligned"},
     };
     for (const Case &c : cases) {
         Fixture f;
@@ -72,7 +72,7 @@ TEST(Bus, EndsOfRun)
     {
         Fixture f;
         f.soc.setAccessBudget(1000);
-        EXPECT_EQ(zelvhost::run(f.soc, [] { for (;;) (void)ZelvReg_Read32((volatile void *)0xEC000000u); }),
+        EXPECT_EQ(zelvhost::run(f.soc, [] { for (;;) (void)ZelvReg_Read32((volatile void *)0xEC170000u); }),
                   sim::RunEnd::Budget);
     }
 }
@@ -83,8 +83,8 @@ TEST(Bus, TraceFileHasOneAccessPerLine)
     std::string path = ::testing::TempDir() + "/trace.txt";
     ASSERT_TRUE(f.soc.trace().openFile(path));
     zelvhost::run(f.soc, [] {
-        ZelvReg_Write32((volatile void *)0xEC000010u, 0xAB);
-        (void)ZelvReg_Read32((volatile void *)0xEC000010u);
+        ZelvReg_Write32((volatile void *)0xEC170010u, 0xAB);
+        (void)ZelvReg_Read32((volatile void *)0xEC170010u);
     });
     f.soc.trace().closeFile();
     FILE *fp = fopen(path.c_str(), "r");
@@ -92,5 +92,5 @@ TEST(Bus, TraceFileHasOneAccessPerLine)
     char buf[256] = {};
     size_t n = fread(buf, 1, sizeof buf - 1, fp);
     fclose(fp);
-    EXPECT_EQ(std::string(buf, n), "W 0xEC000010 0x000000AB\nR 0xEC000010 0x000000AB\n");
+    EXPECT_EQ(std::string(buf, n), "W 0xEC170010 0x000000AB\nR 0xEC170010 0x000000AB\n");
 }

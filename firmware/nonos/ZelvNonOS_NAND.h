@@ -1,0 +1,43 @@
+/*
+ * NAND flash manager: page and block operations, device bring-up and
+ * partition planning, image programming over a block range.
+ */
+#ifndef ZELV_NONOS_NAND_H
+#define ZELV_NONOS_NAND_H
+
+#include "ZelvTypes.h"
+#include "ZelvRTSL_NAND.h"
+
+/* Bytes of the read-back buffer of image programming (largest main area served). */
+#define NAND_PROG_CHECK_BUF_SIZE 16384
+
+/* Page and block operations. */
+int  ZelvNonOS_NandRead(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain, UINT8 *pSpare, UINT32 Area);
+int  ZelvNonOS_NandProgram(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain, UINT8 *pSpare, UINT32 Area);
+int  ZelvNonOS_NandErase(UINT32 Block);
+void ZelvNonOS_NandReset(void);
+void ZelvNonOS_NandReadID(ZELV_NAND_DEV_s *pDev);
+int  NandMarkBlock(UINT32 Block);
+int  NandStatusParse(UINT32 Status);
+void ZelvNonOS_NandOutputBadBlock(UINT32 Block, int Type);
+
+/*
+ * Nesting guard of marking: a mark of a block that is already being marked
+ * (its own spare program failed and marked it again) is not started, and the
+ * depth of marks started from inside other marks is bounded.
+ */
+#define NAND_MARK_MAX_DEPTH 4
+typedef struct _ZELV_NAND_MARK_NEST_s_ {
+    int    Depth;
+    UINT32 Block[NAND_MARK_MAX_DEPTH];
+} ZELV_NAND_MARK_NEST_s;
+extern ZELV_NAND_MARK_NEST_s g_NandMarkNest;
+
+/* Bring-up: reset, ID, configuration, write-protect pin, bad-block table, plans. */
+int  ZelvNonOS_NandInit(const ZELV_NAND_DEV_INFO_s *pNandDevInfo);
+
+/* Image programming over [StartBlk, StartBlk + NumBlks) with read-back verification. */
+int  ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32 NumBlks,
+                             int (*OutputProgress)(int Percentage, void *pArg), void *pArg);
+
+#endif /* ZELV_NONOS_NAND_H */

@@ -1,0 +1,192 @@
+/*
+ * Partition table and meta record: read, repair, write and verify, in the
+ * first good block of the partition-table partition.
+ */
+#include "ZelvNonOS_NandPartTable.h"
+
+#include <string.h>
+
+#include "ZelvFwLoader_RegionInfo.h"
+#include "ZelvNonOS_NAND.h"
+#include "ZelvNonOS_NandBBT.h"
+#include "ZelvNonOS_NandPart.h"
+#include "ZelvNonOS_UART.h"
+#include "ZelvRTSL_NAND.h"
+#include "ZelvUtility.h"
+
+/* Display names by partition id. */
+extern const char *const ZelvNAND_PartitionName[ZELV_NUM_FW_PARTITION + 1];
+
+#define NAND_STAGING_SIZE 16384
+
+/* The table on its way to the flash. */
+static UINT8 PtbPageData[NAND_STAGING_SIZE] __attribute__((aligned(32)));
+/* The meta record on its way to the flash, then its read-back. */
+static UINT8 MetaPageData[NAND_STAGING_SIZE] __attribute__((aligned(32)));
+
+static UINT32 NandPagesFor(UINT32 Bytes, UINT32 MainSize)
+{
+    return Bytes / MainSize + ((Bytes % MainSize) ? 1 : 0);
+}
+
+/* First block of the partition-table partition whose class is good; NAND_BBT_NO_BLOCK if none. */
+static UINT32 NandPtbBlock(void)
+{
+    UINT32 Start = ZelvNAND_FwPartInfo.StartBlk[ZELV_PARTITION_TABLE];
+    UINT32 Num = ZelvNAND_FwPartInfo.NumBlks[ZELV_PARTITION_TABLE];
+    UINT32 i;
+
+    for (i = 0; i < Num; i++) {
+        if (ZelvNonOS_NandBbtIsBadBlock(Start + i) == NAND_BLOCK_GOOD)
+            return Start + i;
+    }
+    return NAND_BBT_NO_BLOCK;
+}
+
+/*
+ * Page geometry of the two records. The records are read straight into the
+ * caller's buffers, so only main areas that divide the record sizes are
+ * served (the device configuration accepts 2048 bytes only).
+ */
+static int NandRecordPagesOk(UINT32 MainSize)
+{
+    return MainSize != 0 && MainSize <= ZELV_NAND_META_SIZE;
+}
+
+int ZelvNonOS_NandGetPartTable(ZELV_NAND_PART_TABLE_s *pTable)
+{
+    UINT32 MainSize = ZelvRTSL_NandGetDev()->DevLogicInfo.MainSize;
+    UINT32 Pages;
+    UINT32 Block;
+
+    if (NandRecordPagesOk(MainSize)) {
+        Pages = NandPagesFor(ZELV_NAND_PTB_SIZE, MainSize);
+        Block = NandPtbBlock();
+        if (Block != NAND_BBT_NO_BLOCK &&
+            ZelvNonOS_NandRead(Block, 0, Pages, (UINT8 *)pTable, NULL, NAND_AREA_MAIN_ECC) >= 0)
+            return 0;
+    } else {
+        ZelvNonOS_UartPrintf("\r\nOut of buf");
+    }
+
+    ZelvNonOS_UartPrintf("\r\nGet ptb failed");
+    memset(pTable, 0xFF, sizeof(*pTable));
+    return -2;
+}
+
+int ZelvNonOS_NandGetMeta(ZELV_NAND_PART_META_s *pMeta)
+{
+    UINT32 MainSize = ZelvRTSL_NandGetDev()->DevLogicInfo.MainSize;
+    UINT32 Block;
+
+    if (NandRecordPagesOk(MainSize)) {
+        Block = NandPtbBlock();
+        if (Block != NAND_BBT_NO_BLOCK &&
+            ZelvNonOS_NandRead(Block, ZELV_NAND_PTB_SIZE / MainSize, NandPagesFor(ZELV_NAND_META_SIZE, MainSize),
+                               (UINT8 *)pMeta, NULL, NAND_AREA_MAIN_ECC) >= 0)
+            return 0;
+    }
+
+    ZelvNonOS_UartPrintf("\r\nGet meta failed");
+    memset(pMeta, 0xFF, sizeof(*pMeta));
+    return -5;
+}
+
+void ZelvNonOS_NandGetDevParam(ZELV_NAND_PART_TABLE_s *pTable)
+{
+    (void)pTable;
+}
+
+int ZelvNonOS_NandSetPartTable(ZELV_NAND_PART_TABLE_s *pTable)
+{
+    int i;
+
+    if (pTable->Param.Magic != ZELV_NAND_PTB_MAGIC) {
+        memset(&pTable->Param, 0, sizeof(pTable->Param));
+        pTable->Param.Magic = ZELV_NAND_PTB_MAGIC;
+    }
+    for (i = 0; i < ZELV_NUM_FW_ONLY_PARTITION; i++) {
+        if (pTable->Part[i].Magic != ZELV_NAND_PTB_MAGIC) {
+            memset(&pTable->Part[i], 0, sizeof(pTable->Part[i]));
+            pTable->Part[i].Magic = ZELV_NAND_PTB_MAGIC;
+        }
+    }
+
+    memset(PtbPageData, 0, sizeof(PtbPageData));
+    memcpy(PtbPageData, pTable, sizeof(*pTable));
+
+    if (ZelvNonOS_NandProgBlock(PtbPageData, sizeof(*pTable),
+                                ZelvNAND_FwPartInfo.StartBlk[ZELV_PARTITION_TABLE],
+                                ZelvNAND_FwPartInfo.NumBlks[ZELV_PARTITION_TABLE], NULL, NULL) < 0) {
+        ZelvNonOS_UartPrintf("\r\nSet ptb failed");
+        return -3;
+    }
+
+    return ZelvNonOS_NandSetMeta();
+}
+
+int ZelvNonOS_NandSetMeta(void)
+{
+    UINT32 MainSize = ZelvRTSL_NandGetDev()->DevLogicInfo.MainSize;
+    ZELV_NAND_PART_META_s Meta;
+    ZELV_PLOAD_PARTITION_s *pLoad = &Meta.PloadInfo;
+    UINT32 Block;
+    UINT32 Pages;
+    int i;
+
+    memset(&Meta, 0, sizeof(Meta));
+    for (i = 0; i < ZELV_NUM_FW_PARTITION; i++) {
+        const char *pName = ZelvNAND_PartitionName[i];
+        size_t Len = strlen(pName);
+        /* A name keeps at least one terminating zero in its field. */
+        if (Len > sizeof(Meta.PartInfo[i].Name) - 1)
+            Len = sizeof(Meta.PartInfo[i].Name) - 1;
+        memcpy(Meta.PartInfo[i].Name, pName, Len);
+        Meta.PartDev[i] = 0;
+    }
+    Meta.Magic = ZELV_NAND_META_MAGIC;
+    for (i = 0; i < ZELV_NUM_FW_ONLY_PARTITION; i++) {
+        Meta.PartInfo[i].StartBlk = ZelvNAND_FwPartInfo.StartBlk[i];
+        Meta.PartInfo[i].NumBlks = ZelvNAND_FwPartInfo.NumBlks[i];
+    }
+    for (i = ZELV_NUM_FW_ONLY_PARTITION; i < ZELV_NUM_FW_PARTITION; i++) {
+        Meta.PartInfo[i].StartBlk = ZelvNAND_NftlPartInfo.StartBlk[i - ZELV_NUM_FW_ONLY_PARTITION];
+        Meta.PartInfo[i].NumBlks = ZelvNAND_NftlPartInfo.NumBlks[i - ZELV_NUM_FW_ONLY_PARTITION];
+    }
+
+    pLoad->RegionRoStart[0] = Region0RoBase;
+    pLoad->RegionRoStart[5] = Region5RoBase;
+    pLoad->RegionRwStart[0] = Region0RwBase;
+    pLoad->RegionRwStart[5] = Region5RwBase;
+    pLoad->RegionRoSize[0] = Region0RoLength;
+    pLoad->RegionRoSize[5] = Region5RoLength;
+    pLoad->RegionRwSize[0] = Region0RwLength;
+    pLoad->RegionRwSize[5] = Region5RwLength;
+    pLoad->LinkerStubStart = LinkerStubBase;
+    pLoad->LinkerStubSize = LinkerStubLength;
+    pLoad->DspBufStart = DspBufBase;
+    pLoad->DspBufSize = DspBufLength;
+
+    Meta.Crc32 = ZelvUtility_Crc32(&Meta, ZELV_NAND_META_CRC_LEN);
+
+    memset(MetaPageData, 0, sizeof(MetaPageData));
+    memcpy(MetaPageData, &Meta, sizeof(Meta));
+
+    Block = NandRecordPagesOk(MainSize) ? NandPtbBlock() : NAND_BBT_NO_BLOCK;
+    if (Block == NAND_BBT_NO_BLOCK) {
+        ZelvNonOS_UartPrintf("set meta failed");
+        return -4;
+    }
+
+    /* The comparison below decides; the page operations mark what they detect themselves. */
+    Pages = NandPagesFor(ZELV_NAND_META_SIZE, MainSize);
+    (void)ZelvNonOS_NandProgram(Block, ZELV_NAND_PTB_SIZE / MainSize, Pages, MetaPageData, NULL, NAND_AREA_MAIN_ECC);
+    memset(MetaPageData, 0, sizeof(MetaPageData));
+    (void)ZelvNonOS_NandRead(Block, ZELV_NAND_PTB_SIZE / MainSize, Pages, MetaPageData, NULL, NAND_AREA_MAIN_ECC);
+
+    if (memcmp(MetaPageData, &Meta, sizeof(Meta)) != 0) {
+        ZelvNonOS_UartPrintf("set meta failed");
+        return -4;
+    }
+    return 0;
+}
