@@ -1,5 +1,8 @@
 #include "Soc.h"
 
+#include "SimFio.h"
+#include "SimL2c.h"
+
 #include <cstdarg>
 
 namespace sim {
@@ -31,6 +34,10 @@ Soc::Soc(Memory &mem) : mem_(mem), bus_(*this)
     bus_.attach(0xE8015020u, rtc_.size(), &rtc_);
     for (uint32_t b = 0; b < 3; ++b)
         bus_.attach(kVicBase[b], vic_[b].size(), &vic_[b]);
+    flash_ = std::make_unique<FlashCtrl>(*this);
+    flash_->attach(bus_);
+    l2c_ = std::make_unique<L2Cache>(*this);
+    bus_.attach(L2Cache::kBase, L2Cache::kSize, l2c_.get());
 }
 
 Soc::~Soc()

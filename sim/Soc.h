@@ -15,6 +15,9 @@
 
 namespace sim {
 
+class FlashCtrl;
+class L2Cache;
+
 // Why a run ended. The first reason recorded wins.
 enum class RunEnd {
     None,        // still running
@@ -87,6 +90,8 @@ public:
     RegFile &iomux() { return iomux_; }
     RegFile &rtc() { return rtc_; }
     RegFile &vic(int bank) { return vic_[bank]; }
+    FlashCtrl &flash() { return *flash_; }
+    L2Cache &l2c() { return *l2c_; }
 
 private:
     Memory &mem_;
@@ -105,6 +110,8 @@ private:
     RegFile iomux_{"pin multiplexer", 0xF4u};            // 0xE8016000
     RegFile rtc_{"RTC/PWC pull registers", 0x84u};       // 0xE8015020
     RegFile vic_[3] = {{"VIC bank 0", 0x94u}, {"VIC bank 1", 0x94u}, {"VIC bank 2", 0x94u}};
+    std::unique_ptr<FlashCtrl> flash_;                   // 0xE0001000, 0xE0001100, 0xE0012000, 0xE001A000
+    std::unique_ptr<L2Cache> l2c_;                       // 0xF0002000
 };
 
 // Bases of the GPIO groups and the interrupt controller banks.

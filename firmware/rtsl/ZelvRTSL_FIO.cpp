@@ -4,6 +4,7 @@
 
 #include "ZelvCSL_DMA.h"
 #include "ZelvCSL_FIO.h"
+#include "ZelvCSL_PLL.h"
 #include "ZelvMemcpy.h"
 #include "ZelvReg.h"
 #include "ZelvRTSL_Cache.h"
@@ -20,27 +21,6 @@ static ZELV_DMA_DESC_s g_MainDmaReq __attribute__((aligned(32)));
 static ZELV_DMA_DESC_s g_SpareDmaReq __attribute__((aligned(32)));
 static UINT32 g_MainDmaRpt;
 static UINT32 g_SpareDmaRpt;
-
-/*
- * Soft reset of the flash, CF and FIO blocks in the clock/reset controller.
- */
-typedef union _ZELV_FIO_SOFT_RESET_REG_u_ {
-    UINT32 Data;
-    struct {
-        UINT32 FlashReset: 1;  /* [0] */
-        UINT32 CfReset:    1;  /* [1] */
-        UINT32 Reserved0:  1;  /* [2] */
-        UINT32 FioReset1:  1;  /* [3] */
-        UINT32 Reserved1:  28; /* [31:4] */
-    } Bits;
-} ZELV_FIO_SOFT_RESET_REG_u;
-ZELV_REG_UNION_CHECK(ZELV_FIO_SOFT_RESET_REG_u);
-
-typedef struct _ZELV_FIO_SOFT_RESET_REG_s_ {
-    ZELV_FIO_SOFT_RESET_REG_u SoftReset1;  /* 0xEC170074 */
-} ZELV_FIO_SOFT_RESET_REG_s;
-
-static ZELV_FIO_SOFT_RESET_REG_s *const pZelvFioSoftReset_Reg = (ZELV_FIO_SOFT_RESET_REG_s *)0xEC170074u;
 
 void *ZelvRTSL_FioGetNandBuf(void)
 {
@@ -200,15 +180,15 @@ static void FioBusyDelay(void)
 
 void ZelvRTSL_FioResetAll(void)
 {
-    ZELV_FIO_SOFT_RESET_REG_u Reset;
+    ZELV_PLL_SOFT_RESET1_REG_u Reset;
 
     Reset.Data = 0;
     Reset.Bits.FlashReset = 1;
     Reset.Bits.CfReset = 1;
     Reset.Bits.FioReset1 = 1;
-    ZELV_REG_WR(pZelvFioSoftReset_Reg->SoftReset1, Reset.Data);
+    ZELV_REG_WR(pZelvRCT_Reg->SoftReset1, Reset.Data);
     FioBusyDelay();
-    ZELV_REG_WR(pZelvFioSoftReset_Reg->SoftReset1, 0);
+    ZELV_REG_WR(pZelvRCT_Reg->SoftReset1, 0);
     FioBusyDelay();
 }
 

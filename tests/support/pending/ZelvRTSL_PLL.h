@@ -6,11 +6,10 @@
 #ifndef ZELV_RTSL_PLL_STANDIN_H
 #define ZELV_RTSL_PLL_STANDIN_H
 
+#include "ZelvCSL_PLL.h"
 #include "ZelvTypes.h"
 
 #define ZELV_RTSL_PLL_STANDIN 1
-
-enum _ZELV_PLL_IDX_e_ { ZELV_PLL_CORE = 5, ZELV_NUM_PLL = 10 };
 
 typedef struct _ZELV_CLK_DOMAIN_CTRL_s_ {
     UINT32 PllOutClkFreq[ZELV_NUM_PLL];

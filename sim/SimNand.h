@@ -1,0 +1,102 @@
+// The NAND chip behind the controller: raw page storage in the nanddump
+// layout (main bytes then spare bytes of each page), erase to 0xFF, program
+// that only clears bits, the status byte, write protect, factory-bad marks,
+// the fault scenario and operation counters.
+//
+// Status byte (the low byte of the controller's Status register): bit 0 the
+// last program or erase failed, bits 5 and 6 ready, bit 7 WP# high (not
+// write-protected).
+//
+// Power cut. Erases and page programs are counted; once powerCutAfter of them
+// have completed, the next one is cut short and the run ends with
+// RunEnd::PowerCut:
+//   - an erase leaves the first half of the block's pages erased (0xFF) and
+//     the second half as it was;
+//   - a page program leaves the first half of the page's main bytes
+//     programmed and the rest of the page (second half of the main bytes and
+//     the whole spare area, ECC parity included) as it was.
+#ifndef SIM_SIMNAND_H
+#define SIM_SIMNAND_H
+
+#include "SimFaults.h"
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Soc;
+
+struct NandCounters {
+    uint64_t pageReads = 0;
+    uint64_t pagePrograms = 0;
+    uint64_t blockErases = 0;
+    uint64_t eraseFailures = 0;
+    uint64_t programFailures = 0;
+    uint64_t bitsFlipped = 0;   // by the read faults
+};
+
+class NandChip {
+public:
+    static constexpr uint8_t kStatusFail = 0x01;
+    static constexpr uint8_t kStatusReady = 0x60;
+    static constexpr uint8_t kStatusNotProtected = 0x80;
+
+    explicit NandChip(Soc &soc);
+    ~NandChip();
+    NandChip(const NandChip &) = delete;
+    NandChip &operator=(const NandChip &) = delete;
+
+    // A fresh chip (or the image file's contents) with the scenario's factory
+    // marks. false with a message when the configuration or the file is unusable.
+    bool configure(const NandConfig &cfg, std::string &err);
+    const NandConfig &config() const { return cfg_; }
+    const NandGeometry &geometry() const { return cfg_.geometry; }
+
+    // Chip commands. `wpLow` is the WP# line as the controller drives it.
+    void reset();
+    // Returns false when the power was cut during the operation (the run has ended).
+    bool erase(uint32_t block, bool wpLow);
+    bool program(uint32_t page, const uint8_t *data, bool wpLow);   // data: one raw page
+    void read(uint32_t page, uint8_t *data);                        // with the read faults
+    uint8_t status() const { return status_; }
+
+    // Direct access for tests and runners (no faults, no counting).
+    void peek(uint32_t page, uint8_t *data) const;
+    void poke(uint32_t page, const uint8_t *data);   // stored as given (not ANDed)
+    bool isErased(uint32_t page) const;
+    bool flush(std::string &err);                     // write an image file back
+
+    const NandCounters &counters() const { return counters_; }
+
+private:
+    uint8_t *pagePtr(uint32_t page, bool forWrite);
+    const uint8_t *pageRead(uint32_t page) const;
+    bool cutNow(const char *what, uint32_t where);
+    void releaseStorage();
+    void applyFactoryMarks();
+
+    Soc &soc_;
+    NandConfig cfg_;
+    uint8_t status_ = kStatusReady | kStatusNotProtected;
+    NandCounters counters_;
+    uint64_t writeOps_ = 0;
+    std::vector<uint32_t> eraseCount_;    // per block
+    std::vector<uint32_t> programCount_;  // per page
+    std::vector<uint32_t> blockProgramCount_;
+    std::mt19937_64 rng_;
+
+    // Storage: a mapped image file, or blocks allocated on first write.
+    uint8_t *map_ = nullptr;
+    size_t mapBytes_ = 0;
+    int fd_ = -1;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    std::vector<uint8_t> erasedPage_;
+};
+
+} // namespace sim
+
+#endif
