@@ -52,6 +52,8 @@ std::unique_ptr<zelvhost::LoadedImages> load(const std::vector<fwpack::ImageSpec
     return load(p);
 }
 
+void clearImages() { zelvhost::clearImageWords(); }
+
 fwpack::Payload referencePayload()
 {
     fwpack::Payload p;

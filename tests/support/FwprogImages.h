@@ -23,6 +23,9 @@ std::vector<uint8_t> deviceTree(uint32_t version, uint32_t length = 64);
 std::unique_ptr<zelvhost::LoadedImages> load(const std::vector<fwpack::ImageSpec> &images);
 std::unique_ptr<zelvhost::LoadedImages> load(const fwpack::Payload &p);
 
+// No image at all: every image word 0.
+void clearImages();
+
 // The reference payload the host build packs (build/host/bin/fwprog.fwp).
 fwpack::Payload referencePayload();
 
