@@ -15,7 +15,7 @@ class PageEcc {
 public:
     static constexpr int kMaxSectors = 16;
     virtual ~PageEcc() = default;
-    // false when the build has no real code (the step then passes data through).
+    // Whether a real code corrects (a stand-in may pass data through).
     virtual bool real() const = 0;
     // Fills the parity bytes of every sector in spare from main and the protected spare bytes.
     virtual void encode(int t, const uint8_t *main, uint8_t *spare) = 0;

@@ -21,8 +21,9 @@ const char *runEndName(RunEnd e)
     return "?";
 }
 
-const uint32_t kGpioBase[4] = {0xE8009000u, 0xE800A000u, 0xE800E000u, 0xE8010000u};
-const uint32_t kVicBase[3] = {0xE0003000u, 0xE0010000u, 0xE001C000u};
+// Bases of the GPIO groups and the interrupt controller banks.
+static const uint32_t kGpioBase[4] = {0xE8009000u, 0xE800A000u, 0xE800E000u, 0xE8010000u};
+static const uint32_t kVicBase[3] = {0xE0003000u, 0xE0010000u, 0xE001C000u};
 
 Soc::Soc(Memory &mem) : mem_(mem), bus_(*this)
 {

@@ -114,10 +114,6 @@ private:
     std::unique_ptr<L2Cache> l2c_;                       // 0xF0002000
 };
 
-// Bases of the GPIO groups and the interrupt controller banks.
-extern const uint32_t kGpioBase[4];
-extern const uint32_t kVicBase[3];
-
 // The SoC the host build's register accessor talks to.
 Soc *current();
 void setCurrent(Soc *soc);

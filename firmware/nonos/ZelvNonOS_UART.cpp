@@ -135,7 +135,7 @@ static void UartDoPrint(const char *pFormatString, va_list pArgument)
 
         Conv = *p;
         if (Conv == '\0')
-            return;   /* the format ends inside a specification */
+            return;   /* the format ends inside a conversion */
         p++;
         if (Conv >= 'A' && Conv <= 'Z')
             Conv = (char)(Conv - 'A' + 'a');

@@ -59,7 +59,7 @@ TEST(ConsolePrintf, FormatsAsTheEngineDefines)
         {"hex zero fill", [] { ZelvNonOS_UartPrintf("%08x", 0x1F); }, "0000001f"},
         {"alt hex of zero", [] { ZelvNonOS_UartPrintf("%#x", 0); }, "0x0"},
         {"zero fill before the prefix", [] { ZelvNonOS_UartPrintf("%08#x", 255); }, "00000xff"},
-        {"flags out of order end the spec", [] { ZelvNonOS_UartPrintf("%#08x", 255); }, "8x"},
+        {"flags out of order end the conversion", [] { ZelvNonOS_UartPrintf("%#08x", 255); }, "8x"},
         {"pointer", [] { ZelvNonOS_UartPrintf("%p", 0x10F000); }, "0x10f000"},
         {"octal", [] { ZelvNonOS_UartPrintf("%o", 8); }, "10"},
         {"alt octal", [] { ZelvNonOS_UartPrintf("%#o", 8); }, "010"},

@@ -1,0 +1,143 @@
+#include "NandRig.h"
+
+#include <cstring>
+
+#include "HostRun.h"
+#include "SimFio.h"
+#include "SimNand.h"
+#include "ZelvNAND_AFND1G08U3.h"
+#include "ZelvNonOS_NAND.h"
+#include "ZelvNonOS_NandBBT.h"
+#include "ZelvNonOS_NandPart.h"
+#include "ZelvRTSL_DMA.h"
+#include "ZelvRTSL_FIO.h"
+#include "ZelvRTSL_I2S.h"
+
+namespace nandrig {
+
+Rig::Rig(const sim::NandFaults &faults, uint32_t blocks)
+{
+    cfg.geometry.blocks = blocks;
+    cfg.faults = faults;
+    std::string err;
+    if (!soc.flash().configure(cfg, err))
+        ADD_FAILURE() << "chip configuration: " << err;
+    devInfo = ZelvNAND_DevInfo;
+    devInfo.BlocksPerPlane = (UINT16)blocks;
+    devInfo.BlocksPerZone = (UINT16)blocks;
+    soc.setAccessBudget(400000000ull);
+    resetFirmware();
+}
+
+void Rig::run(const std::function<void()> &body)
+{
+    sim::RunEnd end = zelvhost::run(soc, body);
+    ASSERT_EQ(end, sim::RunEnd::None) << soc.endMessage() << "\nconsole:\n" << soc.transcript();
+}
+
+void Rig::init()
+{
+    run([this] {
+        ZelvRTSL_I2sEnableFdma();
+        ZelvRTSL_FioResetAll();
+        ZelvRTSL_FioExitRandomMode();
+        EXPECT_EQ(ZelvNonOS_NandInit(&devInfo), 0);
+    });
+}
+
+void Rig::resetFirmware()
+{
+    std::memset(g_Bbt, 0, sizeof(g_Bbt));
+    BBT_EXIST = -1;
+    g_MainBbtDesc.Block = NAND_BBT_NO_BLOCK;
+    g_MirrBbtDesc.Block = NAND_BBT_NO_BLOCK;
+    g_BbtNest = ZELV_NAND_BBT_NEST_s{};
+    g_NandMarkNest = ZELV_NAND_MARK_NEST_s{};
+    std::memset(&ZelvNAND_FwPartInfo, 0, sizeof(ZelvNAND_FwPartInfo));
+    std::memset(&ZelvNAND_NftlPartInfo, 0, sizeof(ZelvNAND_NftlPartInfo));
+    std::memset(&g_ZelvRTSL_FioCtrl, 0, sizeof(g_ZelvRTSL_FioCtrl));
+    std::memset(&ZelvRTSL_DmaCtrl, 0, sizeof(ZelvRTSL_DmaCtrl));
+}
+
+std::string Rig::take()
+{
+    const std::string &t = soc.transcript();
+    std::string s = t.substr(mark);
+    mark = t.size();
+    return s;
+}
+
+std::vector<uint8_t> Rig::page(uint32_t block, uint32_t pg) const
+{
+    std::vector<uint8_t> buf(kMain + kSpare);
+    const_cast<sim::Soc &>(soc).flash().chip().peek(block * kPages + pg, buf.data());
+    return buf;
+}
+
+std::vector<uint8_t> Rig::spare(uint32_t block, uint32_t pg) const
+{
+    std::vector<uint8_t> p = page(block, pg);
+    return std::vector<uint8_t>(p.begin() + kMain, p.end());
+}
+
+std::vector<uint8_t> Rig::mainArea(uint32_t block, uint32_t pg) const
+{
+    std::vector<uint8_t> p = page(block, pg);
+    return std::vector<uint8_t>(p.begin(), p.begin() + kMain);
+}
+
+void Rig::setMark(uint32_t block, uint32_t pg)
+{
+    std::vector<uint8_t> p = page(block, pg);
+    p[kMain] = 0x00;
+    soc.flash().chip().poke(block * kPages + pg, p.data());
+}
+
+void Rig::blank(uint32_t block, uint32_t pg)
+{
+    std::vector<uint8_t> p(kMain + kSpare, 0xFF);
+    soc.flash().chip().poke(block * kPages + pg, p.data());
+}
+
+int Rig::flashClass(uint32_t block) const
+{
+    for (uint32_t pg = 0; pg < 4; pg++) {
+        if (page(block, pg)[kMain] != 0xFF)
+            return pg < 2 ? NAND_BLOCK_INITIAL_BAD : NAND_BLOCK_LATE_BAD;
+    }
+    return NAND_BLOCK_GOOD;
+}
+
+::testing::AssertionResult Rig::tableMatchesMarks(const std::vector<uint32_t> &except) const
+{
+    if (BBT_EXIST <= 0)
+        return ::testing::AssertionFailure() << "no table";
+    for (uint32_t b = 0; b < cfg.geometry.blocks; b++) {
+        bool skip = false;
+        for (uint32_t e : except)
+            skip = skip || e == b;
+        if (skip)
+            continue;
+        int fw = fwClass(b);
+        int fl = flashClass(b);
+        if (fw != fl)
+            return ::testing::AssertionFailure() << "block " << b << ": table class " << fw << ", flash marks class " << fl;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> Rig::copyBytes(uint32_t block, size_t n) const
+{
+    std::vector<uint8_t> m = mainArea(block, 0);
+    m.resize(n);
+    return m;
+}
+
+int fwClass(uint32_t block)
+{
+    // Once the table exists the query answers from RAM without a device access.
+    UINT32 entry = (g_Bbt[block / 4] >> (2 * (block % 4))) & 3;
+    return entry == 0 ? NAND_BLOCK_GOOD : entry == 3 ? NAND_BLOCK_INITIAL_BAD : NAND_BLOCK_LATE_BAD;
+}
+
+} // namespace nandrig

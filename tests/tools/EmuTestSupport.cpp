@@ -1,0 +1,78 @@
+#include "EmuTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace emutest {
+
+std::string targetBuildDir()
+{
+    const char *env = std::getenv("ZELV_TARGET_BUILD_DIR");
+    return env && *env ? env : ZELV_TARGET_BUILD_DIR;
+}
+
+std::string targetImage(const std::string &name, const char *suffix)
+{
+    return targetBuildDir() + "/" + name + "/" + name + suffix;
+}
+
+bool fileExists(const std::string &path)
+{
+    return std::filesystem::exists(path);
+}
+
+std::vector<uint8_t> readFile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::string readText(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string scratchDir(const std::string &name)
+{
+    std::filesystem::path p = std::filesystem::temp_directory_path() / ("zelv-emu-" + std::to_string(getpid()) + "-" + name);
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    return p.string();
+}
+
+static std::string quote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+ToolRun runEmu(const std::vector<std::string> &args)
+{
+    std::string dir = scratchDir("tool-io");
+    std::string cmd = quote(std::string(ZELV_BIN_DIR) + "/fwprog-emu");
+    for (const std::string &a : args)
+        cmd += " " + quote(a);
+    cmd += " >" + quote(dir + "/out") + " 2>" + quote(dir + "/err") + " </dev/null";
+    ToolRun r;
+    int st = std::system(cmd.c_str());
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = readText(dir + "/out");
+    r.err = readText(dir + "/err");
+    std::filesystem::remove_all(dir);
+    return r;
+}
+
+} // namespace emutest

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "EmuTestSupport.h"
+#include "Emulator.h"
+#include "HostRun.h"
+#include "Soc.h"
+#include "ZelvTestProgBody.h"
+
+#include <filesystem>
+
+namespace {
+
+std::vector<uint8_t> words(std::initializer_list<uint32_t> w)
+{
+    std::vector<uint8_t> b;
+    for (uint32_t v : w)
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return b;
+}
+
+} // namespace
+
+// Every way a run ends, on small hand-assembled images.
+TEST(FwprogEmu, EveryStopConditionEndsTheRunWithItsReason)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> image;
+        sim::RunEnd end;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"jump to 0", words({0xE3A0F000}), sim::RunEnd::JumpToZero, "jump to address 0"},
+        {"undefined", words({0xE3A00000, 0xE7F000F0}), sim::RunEnd::CpuFault, "undefined instruction 0xE7F000F0 at 0x00100004"},
+        {"breakpoint", words({0xE1200070}), sim::RunEnd::CpuFault, "breakpoint at 0x00100000"},
+        {"supervisor call", words({0xEF000000}), sim::RunEnd::CpuFault, "supervisor call at 0x00100000"},
+        {"unmapped read", words({0xE3A01202, 0xE5910000}), sim::RunEnd::CpuFault, "unmapped read of 4 bytes at 0x20000000"},
+        {"unmapped write", words({0xE3A01202, 0xE5810000}), sim::RunEnd::CpuFault, "unmapped write of 4 bytes at 0x20000000"},
+        {"unmapped fetch", words({0xE3A0F202}), sim::RunEnd::CpuFault, "unmapped instruction fetch"},
+        {"budget", words({0xEAFFFFFE}), sim::RunEnd::Budget, "instruction budget of 100000 exhausted at 0x00100000"},
+        // A model error stops the CPU: without the stop, the loop behind
+        // the store would run into the budget.
+        {"model error", words({0xE3A014EF, 0xE5810000, 0xEAFFFFFE}), sim::RunEnd::ModelError, "no block claims the write of 0x00000000 at 0xEF000000"},
+        {"byte register", words({0xE3A014EC, 0xE5C10000, 0xEAFFFFFE}), sim::RunEnd::ModelError, "1-byte write at 0xEC000000"},
+        {"wait for interrupt", words({0xE320F003, 0xEAFFFFFD}), sim::RunEnd::Halt, "wfi at 0x00100000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        emu::Emulator e;
+        ASSERT_TRUE(e.load(c.image));
+        emu::RunOptions opt;
+        opt.maxInstructions = 100000;
+        emu::RunResult r = e.run(opt);
+        EXPECT_EQ(r.end, c.end) << r.message;
+        EXPECT_NE(r.message.find(c.text), std::string::npos) << r.message;
+        EXPECT_LT(r.instructions, 100002u);
+        if (c.end == sim::RunEnd::ModelError) {
+            EXPECT_LT(r.instructions, 1000u) << "the CPU ran on after the model error";
+        }
+        EXPECT_EQ(e.soc().end(), c.end);
+    }
+}
+
+TEST(FwprogEmu, DmaMemoryIsTheEmulatedDram)
+{
+    emu::Emulator e;
+    ASSERT_TRUE(e.load(words({0xE3A0F000})));
+    uint32_t v = 0;
+    ASSERT_TRUE(e.soc().mem().read32(0x00100000u, &v));
+    EXPECT_EQ(v, 0xE3A0F000u);
+    ASSERT_TRUE(e.soc().mem().write32(0x013C0000u, 0xB0329AC3u));
+    ASSERT_TRUE(e.readMem(0x013C0000u, &v, 4));
+    EXPECT_EQ(v, 0xB0329AC3u);
+    EXPECT_FALSE(e.soc().mem().read32(emu::kDramSize - 2, &v)) << "beyond DRAM";
+    EXPECT_FALSE(e.soc().mem().write32(0xE0000000u, 0)) << "a peripheral window is no DMA memory";
+}
+
+// Bad input: one line on standard error, status 2, no file written.
+TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
+{
+    std::string dir = emutest::scratchDir("bad-input");
+    std::string empty = dir + "/empty.bin", big = dir + "/big.bin", good = dir + "/good.bin";
+    emutest::writeFile(empty, {});
+    emutest::writeFile(big, std::vector<uint8_t>(emu::kMaxImageSize + 1, 0));
+    emutest::writeFile(good, words({0xE3A0F000}));
+    std::string transcript = dir + "/t.txt", trace = dir + "/r.txt";
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"no image option", {"--transcript", transcript}, "--image is required"},
+        {"missing image", {"--image", dir + "/none.bin", "--transcript", transcript, "--trace", trace}, "cannot open image"},
+        {"empty image", {"--image", empty, "--transcript", transcript, "--trace", trace}, "is empty"},
+        {"image too large", {"--image", big, "--transcript", transcript, "--trace", trace}, "more than the 19791872 bytes"},
+        {"unknown option", {"--image", good, "--transcript", transcript, "--flash", "x"}, "--flash"},
+        {"bad budget", {"--image", good, "--transcript", transcript, "--max-instructions", "0"}, "--max-instructions"},
+        {"unwritable transcript", {"--image", good, "--trace", trace, "--transcript", dir + "/no/such/dir/t.txt"}, "cannot create"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        emutest::ToolRun r = emutest::runEmu(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(emutest::fileExists(transcript));
+        EXPECT_FALSE(emutest::fileExists(trace));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(FwprogEmu, FaultsEndTheToolWithStatus1)
+{
+    std::string dir = emutest::scratchDir("faults");
+    emutest::writeFile(dir + "/udf.bin", words({0xE7F000F0}));
+    emutest::writeFile(dir + "/loop.bin", words({0xEAFFFFFE}));
+    emutest::ToolRun r = emutest::runEmu({"--image", dir + "/udf.bin", "--transcript", dir + "/t.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("undefined instruction"), std::string::npos) << r.err;
+    EXPECT_TRUE(emutest::fileExists(dir + "/t.txt"));
+    r = emutest::runEmu({"--image", dir + "/loop.bin", "--max-instructions", "5000"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("budget of 5000 exhausted"), std::string::npos) << r.err;
+    std::filesystem::remove_all(dir);
+}
+
+// The test program's console output in the emulator is the host build's,
+// byte for byte, and so is its register trace.
+TEST(FwprogEmu, TestProgramTranscriptAndTraceEqualTheHostBuild)
+{
+    std::string image = emutest::targetImage("testprog", ".bin");
+    if (!emutest::fileExists(image))
+        GTEST_SKIP() << image << " is not built (cmake --preset target && cmake --build --preset target)";
+
+    sim::HostMemory mem;
+    sim::Soc host(mem);
+    host.trace().setKeep(true);
+    EXPECT_EQ(zelvhost::run(host, [] { ZelvTestProg_Body(); }), sim::RunEnd::None);
+    std::string hostTrace;
+    for (const sim::Access &a : host.trace().accesses())
+        hostTrace += sim::formatAccess(a) + "\n";
+
+    std::string dir = emutest::scratchDir("testprog");
+    emutest::ToolRun r = emutest::runEmu({"--image", image, "--transcript", dir + "/t.txt", "--trace", dir + "/r.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string emuTranscript = emutest::readText(dir + "/t.txt");
+    EXPECT_EQ(emuTranscript, host.transcript());
+    EXPECT_EQ(r.out, emuTranscript) << "the console is copied to standard output";
+    EXPECT_EQ(emutest::readText(dir + "/r.txt"), hostTrace);
+
+    r = emutest::runEmu({"--image", image, "--quiet"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::filesystem::remove_all(dir);
+    EXPECT_NE(host.transcript().find("- done -"), std::string::npos) << host.transcript();
+}

@@ -1,0 +1,251 @@
+#include "Emulator.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <stdexcept>
+
+namespace emu {
+
+namespace {
+
+// Exception numbers Unicorn reports for ARM.
+enum : uint32_t {
+    kExcpUndef = 1,
+    kExcpSwi = 2,
+    kExcpPrefetchAbort = 3,
+    kExcpDataAbort = 4,
+    kExcpIrq = 5,
+    kExcpFiq = 6,
+    kExcpBkpt = 7,
+};
+
+// MPIDR reads (mrc p15, 0, Rt, c0, c0, 5, always executed) are replaced by
+// this supervisor call, whose low four bits name Rt, when a run asks for a
+// core other than the one Unicorn reports.
+constexpr uint32_t kMrcMpidrMask = 0xFFFF0FFFu;
+constexpr uint32_t kMrcMpidr = 0xEE100FB0u;
+constexpr uint32_t kMpidrSvc = 0xEF4D5000u;
+
+constexpr uint32_t kWfiMask = 0x0FFFFFFFu;
+constexpr uint32_t kWfi = 0x0320F003u;
+
+std::string hex32(uint64_t v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08" PRIX32, static_cast<uint32_t>(v));
+    return buf;
+}
+
+uc_engine *openCpu()
+{
+    uc_engine *uc = nullptr;
+    if (uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc) != UC_ERR_OK)
+        throw std::runtime_error("cannot open the ARM emulator");
+    if (uc_ctl_set_cpu_model(uc, UC_CPU_ARM_CORTEX_A9) != UC_ERR_OK) {
+        uc_close(uc);
+        throw std::runtime_error("the emulator has no Cortex-A9 model");
+    }
+    if (uc_mem_map(uc, 0, kDramSize, UC_PROT_ALL) != UC_ERR_OK) {
+        uc_close(uc);
+        throw std::runtime_error("cannot map the emulated DRAM");
+    }
+    return uc;
+}
+
+} // namespace
+
+Emulator::Emulator() : uc_(openCpu()), mem_(uc_, kDramSize), soc_(mem_)
+{
+    windows_.reserve(sizeof sim::kPeripheralWindows / sizeof sim::kPeripheralWindows[0]);
+    for (const sim::Window &w : sim::kPeripheralWindows) {
+        windows_.push_back({this, w.base});
+        Window *ctx = &windows_.back();
+        if (uc_mmio_map(uc_, w.base, w.size, mmioRead, ctx, mmioWrite, ctx) != UC_ERR_OK)
+            throw std::runtime_error("cannot map the peripheral window at " + hex32(w.base));
+    }
+    uc_hook h;
+    uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void *>(onBlock), this, 1, 0);
+    uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void *>(onInterrupt), this, 1, 0);
+    uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void *>(onInvalidInsn), this, 1, 0);
+    uc_hook_add(uc_, &h, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void *>(onUnmapped), this, 1, 0);
+}
+
+Emulator::~Emulator()
+{
+    uc_close(uc_);
+}
+
+bool Emulator::load(const std::vector<uint8_t> &image)
+{
+    if (image.empty() || image.size() > kMaxImageSize)
+        return false;
+    if (uc_mem_write(uc_, kLoadAddr, image.data(), image.size()) != UC_ERR_OK)
+        return false;
+    imageSize_ = static_cast<uint32_t>(image.size());
+    return true;
+}
+
+uint32_t Emulator::reg(int ucReg)
+{
+    uint32_t v = 0;
+    uc_reg_read(uc_, ucReg, &v);
+    return v;
+}
+
+bool Emulator::readMem(uint32_t addr, void *dst, size_t len) { return mem_.read(addr, dst, len); }
+bool Emulator::writeMem(uint32_t addr, const void *src, size_t len) { return mem_.write(addr, src, len); }
+
+void Emulator::fault(sim::RunEnd why, const std::string &msg)
+{
+    if (faultEnd_ == sim::RunEnd::None) {
+        faultEnd_ = why;
+        faultMsg_ = msg;
+    }
+    uc_emu_stop(uc_);
+}
+
+void Emulator::patchMpidrReads()
+{
+    for (uint32_t off = 0; off + 4 <= imageSize_; off += 4) {
+        uint32_t w = 0;
+        uc_mem_read(uc_, kLoadAddr + off, &w, 4);
+        uint32_t rt = (w >> 12) & 0xFu;
+        if ((w & kMrcMpidrMask) == kMrcMpidr && rt != 15) {
+            uint32_t svc = kMpidrSvc | rt;
+            uc_mem_write(uc_, kLoadAddr + off, &svc, 4);
+        }
+    }
+}
+
+uint64_t Emulator::mmioRead(uc_engine *uc, uint64_t offset, unsigned size, void *user)
+{
+    Window *w = static_cast<Window *>(user);
+    sim::Soc &soc = w->emu->soc_;
+    uint32_t addr = w->base + static_cast<uint32_t>(offset);
+    uint32_t v = 0;
+    if (size != 4)
+        soc.modelError("%u-byte read at 0x%08X: registers are read as whole 32-bit words", size, addr);
+    else
+        v = soc.bus().read32(addr);
+    if (soc.stopped())
+        uc_emu_stop(uc);
+    return v;
+}
+
+void Emulator::mmioWrite(uc_engine *uc, uint64_t offset, unsigned size, uint64_t value, void *user)
+{
+    Window *w = static_cast<Window *>(user);
+    sim::Soc &soc = w->emu->soc_;
+    uint32_t addr = w->base + static_cast<uint32_t>(offset);
+    if (size != 4)
+        soc.modelError("%u-byte write at 0x%08X: registers are written as whole 32-bit words", size, addr);
+    else
+        soc.bus().write32(addr, static_cast<uint32_t>(value));
+    if (soc.stopped())
+        uc_emu_stop(uc);
+}
+
+void Emulator::onBlock(uc_engine *uc, uint64_t, uint32_t size, void *user)
+{
+    Emulator *e = static_cast<Emulator *>(user);
+    e->executed_ += (size + 3) / 4;
+    if (e->executed_ > e->budget_ && !e->budgetHit_) {
+        e->budgetHit_ = true;
+        uc_emu_stop(uc);
+    }
+}
+
+void Emulator::onInterrupt(uc_engine *uc, uint32_t intno, void *user)
+{
+    Emulator *e = static_cast<Emulator *>(user);
+    uint32_t pc = e->reg(UC_ARM_REG_PC);
+    if (intno == kExcpSwi) {
+        // The PC is past the supervisor call here.
+        uint32_t insn = 0;
+        uc_mem_read(uc, pc - 4, &insn, 4);
+        if ((insn & 0xFFFFFFF0u) == kMpidrSvc) {
+            uc_reg_write(uc, UC_ARM_REG_R0 + static_cast<int>(insn & 0xFu), &e->mpidr_);
+            return;
+        }
+        e->fault(sim::RunEnd::CpuFault, "supervisor call at " + hex32(pc - 4));
+        return;
+    }
+    std::string what;
+    switch (intno) {
+    case kExcpUndef: what = "undefined instruction"; break;
+    case kExcpPrefetchAbort: what = "prefetch abort"; break;
+    case kExcpDataAbort: what = "data abort"; break;
+    case kExcpIrq: what = "IRQ"; break;
+    case kExcpFiq: what = "FIQ"; break;
+    case kExcpBkpt: what = "breakpoint"; break;
+    default: what = "CPU exception " + std::to_string(intno); break;
+    }
+    e->fault(sim::RunEnd::CpuFault, what + " at " + hex32(pc));
+}
+
+bool Emulator::onInvalidInsn(uc_engine *uc, void *user)
+{
+    Emulator *e = static_cast<Emulator *>(user);
+    uint32_t pc = e->reg(UC_ARM_REG_PC);
+    uint32_t insn = 0;
+    uc_mem_read(uc, pc, &insn, 4);
+    e->fault(sim::RunEnd::CpuFault, "undefined instruction " + hex32(insn) + " at " + hex32(pc));
+    return false;
+}
+
+bool Emulator::onUnmapped(uc_engine *, uc_mem_type type, uint64_t addr, int size, int64_t, void *user)
+{
+    Emulator *e = static_cast<Emulator *>(user);
+    const char *kind = type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "instruction fetch" : "read";
+    e->fault(sim::RunEnd::CpuFault, std::string("unmapped ") + kind + " of " + std::to_string(size) + " bytes at " + hex32(addr) +
+                                        " (pc " + hex32(e->reg(UC_ARM_REG_PC)) + ")");
+    return false;
+}
+
+RunResult Emulator::run(const RunOptions &opt)
+{
+    executed_ = 0;
+    budget_ = opt.maxInstructions;
+    budgetHit_ = false;
+    faultEnd_ = sim::RunEnd::None;
+    faultMsg_.clear();
+    if (opt.mpidr) {
+        mpidr_ = *opt.mpidr;
+        soc_.cpu().mpidr = mpidr_;
+        patchMpidrReads();
+    }
+
+    uc_err err = uc_emu_start(uc_, kLoadAddr, opt.stopAt, 0, 0);
+
+    RunResult r;
+    r.pc = reg(UC_ARM_REG_PC);
+    r.instructions = executed_;
+    uint32_t before = 0;
+    if (faultEnd_ != sim::RunEnd::None) {
+        r.end = faultEnd_;
+        r.message = faultMsg_;
+    } else if (soc_.stopped()) {
+        r.end = soc_.end();
+        r.message = soc_.endMessage();
+    } else if (err != UC_ERR_OK) {
+        r.end = sim::RunEnd::CpuFault;
+        r.message = std::string(uc_strerror(err)) + " at " + hex32(r.pc);
+    } else if (r.pc == opt.stopAt) {
+        r.end = opt.stopAt == 0 ? sim::RunEnd::JumpToZero : sim::RunEnd::None;
+        r.message = opt.stopAt == 0 ? "jump to address 0" : "reached " + hex32(opt.stopAt);
+    } else if (budgetHit_) {
+        r.end = sim::RunEnd::Budget;
+        r.message = "instruction budget of " + std::to_string(budget_) + " exhausted at " + hex32(r.pc) + " (a loop that never ends?)";
+    } else if (uc_mem_read(uc_, r.pc - 4, &before, 4) == UC_ERR_OK && (before & kWfiMask) == kWfi) {
+        r.end = sim::RunEnd::Halt;
+        r.message = "the core waits for an interrupt (wfi at " + hex32(r.pc - 4) + ") that nothing will raise: parked";
+    } else {
+        r.end = sim::RunEnd::CpuFault;
+        r.message = "emulation stopped at " + hex32(r.pc) + " for no known reason";
+    }
+    if (r.end != sim::RunEnd::None)
+        soc_.stop(r.end, r.message);
+    return r;
+}
+
+} // namespace emu

@@ -1,0 +1,93 @@
+// The emulated target: a Cortex-A9 in Unicorn with the SoC model over the
+// peripheral windows and emulated DRAM everywhere else. A raw image is loaded
+// at 0x00100000 and run from its first word until the program counter reaches
+// the stop address (0: the jump back to the boot ROM).
+#ifndef FWPROG_EMU_EMULATOR_H
+#define FWPROG_EMU_EMULATOR_H
+
+#include "Soc.h"
+#include "UcMemory.h"
+
+#include <unicorn/unicorn.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+constexpr uint32_t kLoadAddr = 0x00100000u;
+constexpr uint32_t kImageLimit = 0x013E0000u;   // the image reserves memory up to here
+constexpr uint32_t kMaxImageSize = kImageLimit - kLoadAddr;
+constexpr uint32_t kDramSize = 0x01400000u;
+constexpr uint64_t kDefaultMaxInstructions = 5000000000ull;
+
+struct RunOptions {
+    // Counted per translated block as its length in 32-bit words; the run
+    // ends with RunEnd::Budget once it is exceeded.
+    uint64_t maxInstructions = kDefaultMaxInstructions;
+    // The run ends when the program counter reaches this address.
+    uint32_t stopAt = 0;
+    // When set, every MPIDR read of the image returns this value.
+    std::optional<uint32_t> mpidr;
+};
+
+struct RunResult {
+    sim::RunEnd end = sim::RunEnd::None;  // None: stopAt (other than 0) reached
+    std::string message;
+    uint32_t pc = 0;
+    uint64_t instructions = 0;
+};
+
+class Emulator {
+public:
+    Emulator();
+    ~Emulator();
+    Emulator(const Emulator &) = delete;
+    Emulator &operator=(const Emulator &) = delete;
+
+    sim::Soc &soc() { return soc_; }
+    uc_engine *uc() { return uc_; }
+
+    // Copies the image to kLoadAddr. False when it is empty or too large.
+    bool load(const std::vector<uint8_t> &image);
+    RunResult run(const RunOptions &opt);
+
+    uint32_t reg(int ucReg);
+    bool readMem(uint32_t addr, void *dst, size_t len);
+    bool writeMem(uint32_t addr, const void *src, size_t len);
+
+private:
+    struct Window {
+        Emulator *emu;
+        uint32_t base;
+    };
+    static uint64_t mmioRead(uc_engine *uc, uint64_t offset, unsigned size, void *user);
+    static void mmioWrite(uc_engine *uc, uint64_t offset, unsigned size, uint64_t value, void *user);
+    static void onBlock(uc_engine *uc, uint64_t addr, uint32_t size, void *user);
+    static void onInterrupt(uc_engine *uc, uint32_t intno, void *user);
+    static bool onInvalidInsn(uc_engine *uc, void *user);
+    static bool onUnmapped(uc_engine *uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void *user);
+
+    void fault(sim::RunEnd why, const std::string &msg);
+    void patchMpidrReads();
+
+    uc_engine *uc_;
+    UcMemory mem_;
+    sim::Soc soc_;
+    std::vector<Window> windows_;
+    uint32_t imageSize_ = 0;
+
+    // Per run
+    uint64_t executed_ = 0;
+    uint64_t budget_ = 0;
+    uint32_t mpidr_ = 0;
+    bool budgetHit_ = false;
+    sim::RunEnd faultEnd_ = sim::RunEnd::None;
+    std::string faultMsg_;
+};
+
+} // namespace emu
+
+#endif
