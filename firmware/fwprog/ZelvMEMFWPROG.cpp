@@ -17,6 +17,7 @@
 #include "ZelvRTSL_Cache.h"
 #include "ZelvRTSL_FIO.h"
 #include "ZelvRTSL_I2S.h"
+#include "ZelvRTSL_MMU.h"
 #include "ZelvRTSL_PLL.h"
 
 #define FWPROG_PRINT_BUF_SIZE 64
@@ -28,6 +29,9 @@
 UINT32 BstImageBegin, BstImageEnd, BldImageBegin, BldImageEnd, PbaImageBegin, PbaImageEnd;
 UINT32 SysImageBegin, SysImageEnd, RomImageBegin, RomImageEnd, DspImageBegin, DspImageEnd;
 UINT32 LnxImageBegin, LnxImageEnd, DtbImageBegin, DtbImageEnd, RfsImageBegin, RfsImageEnd;
+
+/* The user part of the address map: empty in this system (never written). */
+ZELV_MMU_USER_CTRL_s ZelvMmuUserCtrl;
 
 /* Per run, by partition id: the blob's begin address and length (0: no image). */
 static UINT32 ImageStart[ZELV_NUM_FW_ONLY_PARTITION];
