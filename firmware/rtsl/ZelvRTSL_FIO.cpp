@@ -12,9 +12,9 @@
 
 ZELV_RTSL_FIO_CTRL_s g_ZelvRTSL_FioCtrl;
 
-/* Memory start-up does not clear; nothing depends on its contents. */
-__attribute__((section(".bss.noinit"), aligned(32))) UINT8 g_FioBuf[ZELV_FIO_BUF_SIZE];
-__attribute__((section(".bss.noinit"), aligned(32))) UINT8 g_FioNandBuf[ZELV_FIO_NAND_BUF_SIZE];
+/* Memory start-up does not clear; nothing depends on its contents. It
+ * follows g_FioBuf, the reserved area the memory map sets aside below it. */
+__attribute__((section(".bss.noinit.g_FioNandBuf"), aligned(32))) UINT8 g_FioNandBuf[ZELV_FIO_NAND_BUF_SIZE];
 
 /* One descriptor set for the whole system: one transfer at a time. */
 static ZELV_DMA_DESC_s g_MainDmaReq __attribute__((aligned(32)));

@@ -82,7 +82,7 @@ SECTIONS
         __noinit_start = .;
         g_FioBuf = .;
         . = . + ZELV_FIOBUF_SIZE;
-        *(.bss.noinit.g_FioNandBuf)
+        KEEP(*(.bss.noinit.g_FioNandBuf))
         *(.bss.noinit .bss.noinit.*)
         ASSERT(. - __noinit_start <= ZELV_NOINIT_SIZE, ".bss.noinit holds more than 663552 bytes");
         . = __noinit_start + ZELV_NOINIT_SIZE;
@@ -161,6 +161,7 @@ ASSERT(memfwprog_result_address == ZELV_LOAD_ADDR + 0x40, "the result record add
 ASSERT(memfwprog_command_address == ZELV_LOAD_ADDR + 0x50, "the command area address word must be at image offset 0x50")
 ASSERT(__init_array_start == __init_array_end, "static constructors or destructors in the image: nothing would run them")
 ASSERT(__noinit_end - __noinit_start == ZELV_NOINIT_SIZE, ".bss.noinit must be 663552 bytes")
+ASSERT(g_FioBuf == __noinit_start, "g_FioBuf must open .bss.noinit")
 ASSERT(__noinit_end <= __bss_start, ".bss.noinit must lie below .bss")
 ASSERT(__svc_stack_end - __svc_stack_start == ZELV_SVC_STACK_SIZE, "SVC stack size")
 ASSERT(__irq_stack_end - __irq_stack_start == ZELV_IRQ_STACK_SIZE, "IRQ stack size")

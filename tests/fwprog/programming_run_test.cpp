@@ -1,0 +1,377 @@
+// Whole programming runs: main from the first bring-up call to the jump to
+// address 0, on the SoC model with a NAND chip, over payloads built here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "FwprogRig.h"
+#include "ZelvBSP_GPIO.h"
+#include "ZelvBSP_Partition.h"
+#include "ZelvNAND_AFND1G08U3.h"
+#include "ZelvNonOS_NAND.h"
+#include "ZelvNonOS_NandPart.h"
+#include "ZelvNonOS_NandPartTable.h"
+#include "ZelvRTSL_FIO.h"
+#include "ZelvRTSL_I2S.h"
+#include "ZelvRTSL_PLL.h"
+
+using fwpack::ImageSpec;
+
+namespace {
+
+constexpr uint32_t kPtbMagic = 0x8732DFE6u;
+constexpr uint32_t kTableBlock = 1;   // first block of the partition-table partition
+
+const char *const kNames[] = {"Bootstrap", "Partition Table", "Bootloader", "SD Firmware Update Code", "System Software",
+                              "DSP uCode", "System ROM Data", "Linux Kernel", "Linux Root FS"};
+
+ZELV_NAND_PART_TABLE_s tableOnFlash(fwtest::Rig &rig, uint32_t block = kTableBlock)
+{
+    ZELV_NAND_PART_TABLE_s t;
+    std::vector<uint8_t> b = rig.mainBytes(block, 0, 2);
+    std::memcpy(&t, b.data(), sizeof t);
+    return t;
+}
+
+ZELV_NAND_PART_META_s metaOnFlash(fwtest::Rig &rig, uint32_t block = kTableBlock)
+{
+    ZELV_NAND_PART_META_s m;
+    std::vector<uint8_t> b = rig.mainBytes(block, 2, 1);
+    std::memcpy(&m, b.data(), sizeof m);
+    return m;
+}
+
+void expectEntryOf(const ZELV_NAND_PART_s &e, const ImageSpec &s, const char *what)
+{
+    fwpack::HeaderWords h = fwpack::headerWords(s);
+    EXPECT_EQ(e.Crc32, h.crc32) << what;
+    EXPECT_EQ(e.VerNum, h.verNum) << what;
+    EXPECT_EQ(e.VerDate, h.verDate) << what;
+    EXPECT_EQ(e.ImgLen, h.imgLen) << what;
+    EXPECT_EQ(e.MemAddr, h.memAddr) << what;
+    EXPECT_EQ(e.Flag, h.flag) << what;
+    EXPECT_EQ(e.Magic, kPtbMagic) << what;
+}
+
+void expectEmptyEntry(const ZELV_NAND_PART_s &e, const char *what)
+{
+    const ZELV_NAND_PART_s zero = {0, 0, 0, 0, 0, 0, kPtbMagic};
+    EXPECT_EQ(std::memcmp(&e, &zero, sizeof e), 0) << what << ": zeros and the magic";
+}
+
+std::string reportLine(const char *name, bool ok)
+{
+    std::string n(name);
+    n.resize(26, ' ');
+    return "\r" + n + ":\t" + (ok ? "success\n" : "FAILED!\n");
+}
+
+uint32_t blobLen(const ImageSpec &s) { return static_cast<uint32_t>(fwpack::blobLength(s.data.size())); }
+
+// A flash image file shared by consecutive runs.
+struct FlashFile {
+    std::string path;
+    FlashFile()
+    {
+        char tmpl[] = "/tmp/fwprog_flash.XXXXXX";
+        int fd = mkstemp(tmpl);
+        close(fd);
+        path = tmpl;
+        std::remove(path.c_str());
+    }
+    ~FlashFile() { std::remove(path.c_str()); }
+    sim::NandConfig config() const
+    {
+        sim::NandConfig c;
+        c.imagePath = path;
+        return c;
+    }
+};
+
+void flush(fwtest::Rig &rig)
+{
+    std::string err;
+    EXPECT_TRUE(rig.chip().flush(err)) << err;
+}
+
+// The board's partition sizes are constant data; a test that needs the Linux
+// partitions to have room makes the page writable for its own duration.
+class PartitionSizes {
+public:
+    PartitionSizes()
+    {
+        long pg = sysconf(_SC_PAGESIZE);
+        page_ = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(ZelvFW_PartitionSize) & ~uintptr_t(pg - 1));
+        len_ = (reinterpret_cast<uintptr_t>(ZelvFW_PartitionSize + ZELV_NUM_FW_PARTITION) - reinterpret_cast<uintptr_t>(page_) + pg - 1) / pg * pg;
+        EXPECT_EQ(mprotect(page_, len_, PROT_READ | PROT_WRITE), 0);
+        std::memcpy(saved_, ZelvFW_PartitionSize, sizeof saved_);
+    }
+    ~PartitionSizes()
+    {
+        std::memcpy(const_cast<int *>(ZelvFW_PartitionSize), saved_, sizeof saved_);
+        mprotect(page_, len_, PROT_READ);
+    }
+    void set(int id, int bytes) { const_cast<int *>(ZelvFW_PartitionSize)[id] = bytes; }
+
+private:
+    void *page_;
+    size_t len_;
+    int saved_[ZELV_NUM_FW_PARTITION];
+};
+
+} // namespace
+
+TEST(ProgrammingRun, ReferencePayloadOnABlankFlash)
+{
+    fwpack::Payload ref = fwtest::referencePayload();
+    auto images = fwtest::load(ref);
+    fwtest::Rig rig;
+    ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage() << "\n" << rig.soc.transcript();
+    const std::string &t = rig.soc.transcript();
+
+    ZELV_FWPROG_RESULT_s r = rig.record();
+    const UINT32 want[15] = {0x00001100, 0, 0x00013100, 0x00107900, 0x0059A900, 0x004DC900, 0x0064D900, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(r.Magic, 0xB0329AC3u);
+    EXPECT_EQ(r.BadBlockInfo, 0u);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(r.Flag[i], want[i]) << "Flag[" << i << "]";
+
+    const std::string rule(64, '-');
+    EXPECT_EQ(t.rfind("\x1b[4l\r\n\r\n" + rule + "\r\n NAND Flash Programming Utility\r\n" + rule + "\r\n", 0), 0u) << "banner first";
+    EXPECT_NE(t.find("\r\n Bootstrap code found in firmware!\n\r\tCrc32  :\t0x"), std::string::npos);
+    EXPECT_NE(t.find("\r Bootloader code found in firmware!\n"), std::string::npos);
+    EXPECT_EQ(fwtest::count(t, "\r\tVersion:\t1.0.0\n"), 6u);
+    EXPECT_EQ(fwtest::count(t, "\r\tVerDate:\t2020/5/22\n"), 6u);
+    EXPECT_EQ(fwtest::count(t, "\r\tMagic  :\t0xa324eb90\n"), 6u);
+    EXPECT_NE(t.find("\r\tImgLen :\t2048\n"), std::string::npos);
+    EXPECT_NE(t.find("\r\tMemAddr:\t0xa0001000\n"), std::string::npos);
+    EXPECT_EQ(fwtest::count(t, "\r\nverifying image crc ... Done\n"), 6u);
+    EXPECT_EQ(fwtest::count(t, "\r\nprogram ok\n\n"), 6u);
+    EXPECT_EQ(fwtest::count(t, "\r\nfailed\n"), 0u);
+    // The first table write finds a blank table block; the later ones a current table.
+    EXPECT_EQ(fwtest::count(t, "\r\nPTB on flash is outdated, sanitizing ..."), 1u);
+    EXPECT_EQ(fwtest::count(t, "Keep net device info"), 0u);
+    EXPECT_EQ(fwtest::count(t, "\r\nerase Linux Hibernation Image ...Done\r\nprogram ok"), 1u) << "after the system software";
+
+    std::string report = "\r\n------ Report ------\r\n";
+    for (int id : {0, 2, 3, 4, 5, 6})
+        report += reportLine(kNames[id], true);
+    report += "\r\n\t- Program Terminated: SUCCESS -\r\n\r\n\t- Re-enter USB Download Mode to Verify (addr 0x0) -\r\n";
+    ASSERT_GE(t.size(), report.size());
+    EXPECT_EQ(t.substr(t.size() - report.size()), report);
+    EXPECT_EQ(reportLine("Bootstrap", true), "\rBootstrap                 :\tsuccess\n");
+
+    // On the flash: the bootstrap's data in block 0, the table and meta record in block 1.
+    std::vector<ImageSpec> specs;
+    std::vector<std::string> deps;
+    std::string err;
+    ASSERT_TRUE(fwpack::parseManifest(ZELV_SOURCE_DIR "/payload/reference.json", specs, deps, err)) << err;
+    std::vector<uint8_t> bst = rig.mainBytes(0, 0, 1);
+    EXPECT_EQ(std::memcmp(bst.data(), specs[0].data.data(), 2048), 0);
+
+    ZELV_NAND_PART_TABLE_s ptb = tableOnFlash(rig);
+    for (const ImageSpec &s : specs) {
+        static const int idOf[] = {0, 2, 3, 4, 5, 6};
+        expectEntryOf(ptb.Part[idOf[s.slot]], s, s.entry.c_str());
+    }
+    for (int id : {1, 7, 8, 9})
+        expectEmptyEntry(ptb.Part[id], kNames[id < 9 ? id : 1]);
+    for (int id = 10; id < 15; ++id)
+        EXPECT_EQ(ptb.Part[id].Magic, 0u) << "media entries cleared with the blank table";
+    EXPECT_EQ(ptb.Param.Magic, kPtbMagic);
+    ZELV_NAND_PART_META_s meta = metaOnFlash(rig);
+    EXPECT_EQ(meta.Magic, 0x33219FBDu);
+    EXPECT_EQ(meta.PartInfo[4].StartBlk, 21u);
+    EXPECT_EQ(meta.PartInfo[4].NumBlks, 256u);
+}
+
+TEST(ProgrammingRun, RerunOverItsOwnFlashFindsTheTableCurrent)
+{
+    FlashFile file;
+    std::vector<ImageSpec> specs = {fwtest::image(fwpack::BST, 100, 1), fwtest::image(fwpack::BLD, 5000, 2)};
+    auto images = fwtest::load(specs);
+    ZELV_NAND_PART_TABLE_s first;
+    {
+        fwtest::Rig rig(file.config());
+        ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+        EXPECT_EQ(fwtest::count(rig.soc.transcript(), "outdated"), 1u);
+        first = tableOnFlash(rig);
+        flush(rig);
+    }
+    fwtest::Rig rig(file.config());
+    ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+    const std::string &t = rig.soc.transcript();
+    EXPECT_EQ(fwtest::count(t, "outdated"), 0u) << t;
+    EXPECT_EQ(fwtest::count(t, "Can't get ptb"), 0u);
+    EXPECT_NE(t.find("SUCCESS"), std::string::npos);
+    ZELV_NAND_PART_TABLE_s again = tableOnFlash(rig);
+    EXPECT_EQ(std::memcmp(&first, &again, sizeof first), 0) << "the same images give the same table";
+    expectEntryOf(again.Part[0], specs[0], "BST");
+    expectEntryOf(again.Part[2], specs[1], "BLD");
+}
+
+TEST(ProgrammingRun, OutdatedTableWithAValidParameterBlockKeepsIt)
+{
+    FlashFile file;
+    {
+        auto images = fwtest::load({fwtest::image(fwpack::BLD, 3000, 5)});
+        fwtest::Rig rig(file.config());
+        ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+        flush(rig);
+    }
+    // Rewrite the table block as another tool would leave it: entry 3 without
+    // its magic, a filled parameter block with the magic, some reserved bytes.
+    {
+        fwtest::Rig rig(file.config());
+        fwtest::clearImages();
+        sim::RunEnd end = zelvhost::run(rig.soc, [] {
+            ZelvRTSL_PllInit(24000000, NULL);
+            ZelvRTSL_PllSetCoreClk(216000000);
+            ZelvRTSL_GpioInit(&GpioPinGrpConfig);
+            ZelvRTSL_I2sEnableFdma();
+            ZelvRTSL_FioResetAll();
+            ZelvRTSL_FioExitRandomMode();
+            ZelvNonOS_NandInit(&ZelvNAND_DevInfo);
+            alignas(32) static ZELV_NAND_PART_TABLE_s t;
+            ASSERT_EQ(ZelvNonOS_NandGetPartTable(&t), 0);
+            t.Part[3].Magic = 0x12345678u;
+            t.Part[12] = {1, 2, 3, 4, 5, 6, 7};
+            std::strcpy(t.Param.SN, "SN-0042");
+            std::strcpy(t.Param.CmdLine, "console=ttyS0");
+            t.Param.Wifi[1].IP = 0xC0A80102u;
+            t.Param.Magic = kPtbMagic;
+            t.Rsv[100] = 0x5A;
+            ASSERT_GE(ZelvNonOS_NandProgBlock(reinterpret_cast<UINT8 *>(&t), sizeof t, ZelvNAND_FwPartInfo.StartBlk[1],
+                                              ZelvNAND_FwPartInfo.NumBlks[1], NULL, NULL), 0);
+        });
+        ASSERT_EQ(end, sim::RunEnd::None) << rig.soc.endMessage();
+        flush(rig);
+    }
+    ImageSpec pba = fwtest::image(fwpack::PBA, 7000, 6);
+    auto images = fwtest::load({pba});
+    fwtest::Rig rig(file.config());
+    ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+    const std::string &t = rig.soc.transcript();
+    EXPECT_NE(t.find("\r\nPTB on flash is outdated, sanitizing ...\r\nKeep net device info ..."), std::string::npos) << t;
+    ZELV_NAND_PART_TABLE_s ptb = tableOnFlash(rig);
+    expectEntryOf(ptb.Part[3], pba, "PBA");
+    expectEmptyEntry(ptb.Part[2], "the bootloader's entry is cleared with the others");
+    EXPECT_EQ(ptb.Part[12].Magic, 0u) << "all 15 entries are cleared";
+    EXPECT_STREQ(ptb.Param.SN, "SN-0042");
+    EXPECT_STREQ(ptb.Param.CmdLine, "console=ttyS0");
+    EXPECT_EQ(ptb.Param.Wifi[1].IP, 0xC0A80102u);
+    EXPECT_EQ(ptb.Rsv[100], 0x5A) << "reserved bytes survive";
+}
+
+TEST(ProgrammingRun, NoImageAtAll)
+{
+    fwtest::clearImages();
+    fwtest::Rig rig;
+    ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+    const std::string &t = rig.soc.transcript();
+    EXPECT_EQ(t.find("code found"), std::string::npos);
+    const std::string tail = "\r\n------ Report ------\r\n\r\n\t- Program Terminated: SUCCESS -\r\n"
+                             "\r\n\t- Re-enter USB Download Mode to Verify (addr 0x0) -\r\n";
+    ASSERT_GE(t.size(), tail.size());
+    EXPECT_EQ(t.substr(t.size() - tail.size()), tail);
+    ZELV_FWPROG_RESULT_s r = rig.record();
+    EXPECT_EQ(r.Magic, 0xB0329AC3u);
+    const uint8_t *raw = zelvhost::resultArea();
+    for (int i = 4; i < 68; ++i)
+        ASSERT_EQ(raw[i], 0) << "record byte " << i;
+}
+
+// One image of the walk fails a check: its code reaches the record and the
+// report, the verdict is FAIL, and the images after it are still programmed.
+TEST(ProgrammingRun, AFailingImageDoesNotStopTheWalk)
+{
+    struct Case {
+        const char *what;
+        std::function<ImageSpec()> make;
+        int id;
+        uint32_t code;
+        const char *line;
+    };
+    const std::vector<Case> cases = {
+        {"wrong magic", [] { auto s = fwtest::image(fwpack::BLD, 4000, 9); s.magic = 0; return s; }, 2, 1, "\r\nwrong magic!"},
+        {"version 0", [] { auto s = fwtest::image(fwpack::PBA, 4000, 9); s.verNum = 0; return s; }, 3, 4, "\r\ninvalid version!"},
+        {"date 0", [] { auto s = fwtest::image(fwpack::DSP, 4000, 9); s.verDate = 0; return s; }, 5, 5, "\r\ninvalid date!"},
+        {"CRC mismatch", [] { auto s = fwtest::image(fwpack::BLD, 4000, 9); s.crc32 = 0x1234; return s; }, 2, 3, " != 0x00001234 failed!"},
+        {"bootstrap of 2049 bytes", [] { return fwtest::image(fwpack::BST, 2049, 9); }, 0, 2, "BST length is bigger than 2KB"},
+        {"bootloader too large", [] { return fwtest::image(fwpack::BLD, 0x40001, 9); }, 2, 2,
+         "Bootloader length is bigger than partition size"},
+        {"Linux kernel without room", [] { return fwtest::image(fwpack::LNX, 0, 9); }, 7, 2, "Please reserve 1 block for Linux DTB! Linux Kernel"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSpec bad = c.make();
+        ImageSpec after = fwtest::image(fwpack::ROM, 3000, 10);
+        std::vector<ImageSpec> specs = {bad, after};
+        if (bad.slot != fwpack::BST)
+            specs.push_back(fwtest::image(fwpack::BST, 64, 11));
+        auto images = fwtest::load(specs);
+        fwtest::Rig rig;
+        ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+        const std::string &t = rig.soc.transcript();
+        ZELV_FWPROG_RESULT_s r = rig.record();
+        EXPECT_EQ(r.Flag[c.id], (c.code << 24) | (blobLen(bad) & 0xFFFFFFu));
+        EXPECT_EQ(r.Flag[6], blobLen(after)) << "the image after it programmed";
+        std::string section = fwtest::between(t, std::string("Program ") + kNames[c.id], "code found");
+        EXPECT_NE(section.find(std::string(c.line) + "\r\nfailed\n"), std::string::npos) << section;
+        EXPECT_NE(t.find(reportLine(kNames[c.id], false)), std::string::npos);
+        EXPECT_NE(t.find(reportLine("System ROM Data", true)), std::string::npos);
+        EXPECT_NE(t.find("\r\n\t- Program Terminated: FAIL -\r\n"), std::string::npos);
+        ZELV_NAND_PART_TABLE_s ptb = tableOnFlash(rig);
+        expectEmptyEntry(ptb.Part[c.id], "no entry for the failed image");
+        expectEntryOf(ptb.Part[6], after, "ROM");
+    }
+}
+
+TEST(ProgrammingRun, LinuxKernelWithRoomAndItsDeviceTree)
+{
+    PartitionSizes sizes;
+    sizes.set(ZELV_PARTITION_LINUX_KERNEL, 4 * 128 * 1024);   // four blocks
+    struct Case {
+        const char *what;
+        bool withDtb;
+        uint32_t version;
+        bool found;
+    };
+    const Case cases[] = {
+        {"device tree version 17", true, 17, true},
+        {"device tree version 16 counts as none", true, 16, false},
+        {"no device tree", false, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSpec lnx = fwtest::image(fwpack::LNX, 200000, 21);   // two blocks
+        std::vector<ImageSpec> specs = {lnx};
+        std::vector<uint8_t> tree = fwtest::deviceTree(c.version, 3000);
+        if (c.withDtb) {
+            ImageSpec dtb = fwtest::image(fwpack::DTB, 0);
+            dtb.data = tree;
+            specs.push_back(dtb);
+        }
+        auto images = fwtest::load(specs);
+        fwtest::Rig rig;
+        ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+        const std::string &t = rig.soc.transcript();
+        EXPECT_EQ(rig.record().Flag[7], blobLen(lnx)) << t;
+        const uint32_t start = ZelvNAND_FwPartInfo.StartBlk[7];
+        ASSERT_EQ(ZelvNAND_FwPartInfo.NumBlks[7], 4u);
+        std::vector<uint8_t> last = rig.mainBytes(start + 3, 0, 2);
+        if (c.found) {
+            EXPECT_NE(t.find("\r\nDTB found in firmware!\r\nProgram DTB to the last block of Linux partition!\r\n"), std::string::npos);
+            EXPECT_EQ(std::memcmp(last.data(), tree.data(), tree.size()), 0) << "the tree in the last block";
+        } else {
+            EXPECT_NE(t.find("\r\nDTB is not found in firmware!\r\nLinux can't be booted!\r\n"), std::string::npos);
+            EXPECT_EQ(last, std::vector<uint8_t>(last.size(), 0xFF)) << "the last block stays erased";
+        }
+        std::vector<uint8_t> first = rig.mainBytes(start, 0, 1);
+        EXPECT_EQ(std::memcmp(first.data(), lnx.data.data(), 2048), 0);
+        EXPECT_NE(t.find("\r\nerase Linux Hibernation Image ...Done"), std::string::npos);
+    }
+}

@@ -1,0 +1,41 @@
+// A whole programming run in the test process: the SoC model with its NAND
+// chip (in memory unless the config names an image file), a payload installed
+// as the image words, and the flow's main run to its jump to address 0.
+#ifndef TESTS_SUPPORT_FWPROGRIG_H
+#define TESTS_SUPPORT_FWPROGRIG_H
+
+#include <string>
+#include <vector>
+
+#include "FwprogImages.h"
+#include "HostRun.h"
+#include "SimFaults.h"
+#include "SimFio.h"
+#include "SimNand.h"
+#include "Soc.h"
+#include "ZelvTypes.h"
+
+namespace fwtest {
+
+struct Rig {
+    sim::HostMemory mem;
+    sim::Soc soc{mem};
+
+    explicit Rig(const sim::NandConfig &cfg = sim::NandConfig{});
+    sim::NandChip &chip() { return soc.flash().chip(); }
+
+    // Runs main; the result area is filled with 0xA5 before.
+    sim::RunEnd runMain();
+    ZELV_FWPROG_RESULT_s record() const;
+
+    // Main-area bytes of pages of a block, read straight from the chip.
+    std::vector<uint8_t> mainBytes(uint32_t block, uint32_t page, uint32_t pages = 1);
+};
+
+// Text between the first occurrence of `from` and the next `to` (or the end).
+std::string between(const std::string &s, const std::string &from, const std::string &to);
+size_t count(const std::string &s, const std::string &what);
+
+} // namespace fwtest
+
+#endif

@@ -1,0 +1,481 @@
+#include "FwPayload.h"
+
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace fwpack {
+
+const char *const kSlotNames[NUM_SLOTS] = {"BST", "BLD", "PBA", "SYS", "DSP", "ROM", "LNX", "DTB", "RFS"};
+
+// The 18 link-time words come in this slot order (begin words, then end words).
+static const Slot kWordOrder[NUM_SLOTS] = {BST, BLD, PBA, SYS, ROM, DSP, LNX, DTB, RFS};
+
+std::optional<Slot> slotByName(const std::string &name)
+{
+    for (int i = 0; i < NUM_SLOTS; ++i)
+        if (name == kSlotNames[i])
+            return static_cast<Slot>(i);
+    return std::nullopt;
+}
+
+uint64_t blobLength(uint64_t dataLength)
+{
+    return kHeaderSize + (dataLength / kUnit + 1) * kUnit;
+}
+
+std::vector<uint8_t> syntheticData(uint32_t length, uint64_t seed)
+{
+    // SplitMix64, eight bytes per step, least significant byte first.
+    std::vector<uint8_t> d(length);
+    uint64_t state = seed;
+    for (uint32_t i = 0; i < length; i += 8) {
+        state += 0x9E3779B97F4A7C15ull;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        for (uint32_t k = 0; k < 8 && i + k < length; ++k)
+            d[i + k] = static_cast<uint8_t>(z >> (8 * k));
+    }
+    return d;
+}
+
+static uint32_t crc32Of(const std::vector<uint8_t> &d)
+{
+    uLong c = crc32(0L, Z_NULL, 0);
+    size_t off = 0;
+    while (off < d.size()) {
+        uInt n = static_cast<uInt>(std::min<size_t>(d.size() - off, 1u << 30));
+        c = crc32(c, d.data() + off, n);
+        off += n;
+    }
+    return static_cast<uint32_t>(c);
+}
+
+HeaderWords headerWords(const ImageSpec &s)
+{
+    HeaderWords h{};
+    h.crc32 = s.crc32 ? *s.crc32 : crc32Of(s.data);
+    h.verNum = s.verNum;
+    h.verDate = s.verDate;
+    h.imgLen = s.imgLen ? *s.imgLen : static_cast<uint32_t>(s.data.size());
+    h.memAddr = s.memAddr;
+    h.flag = s.flag;
+    h.magic = s.magic ? *s.magic : kImageMagic;
+    return h;
+}
+
+static void put32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+static uint32_t get32(const uint8_t *p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool buildPayload(const std::vector<ImageSpec> &images, Payload &out, std::string &err)
+{
+    const ImageSpec *bySlot[NUM_SLOTS] = {};
+    for (const ImageSpec &s : images) {
+        if (bySlot[s.slot]) {
+            err = s.entry + ": image " + kSlotNames[s.slot] + " is given twice";
+            return false;
+        }
+        bySlot[s.slot] = &s;
+    }
+    out = Payload{};
+    uint64_t pos = 0;
+    for (int i = 0; i < NUM_SLOTS; ++i) {
+        const ImageSpec *s = bySlot[i];
+        if (!s)
+            continue;
+        pos = (pos + kUnit - 1) / kUnit * kUnit;
+        uint64_t end = pos + blobLength(s->data.size());
+        if (end > 0xFFFFFFFFull) {
+            err = s->entry + ": the payload does not fit 32 bits of address space";
+            return false;
+        }
+        out.slots[i] = {true, static_cast<uint32_t>(pos), static_cast<uint32_t>(end)};
+        pos = end;
+    }
+    out.bytes.assign(pos, 0);
+    for (int i = 0; i < NUM_SLOTS; ++i) {
+        const ImageSpec *s = bySlot[i];
+        if (!s)
+            continue;
+        uint8_t *h = out.bytes.data() + out.slots[i].begin;
+        HeaderWords w = headerWords(*s);
+        put32(h + 0, w.crc32);
+        put32(h + 4, w.verNum);
+        put32(h + 8, w.verDate);
+        put32(h + 12, w.imgLen);
+        put32(h + 16, w.memAddr);
+        put32(h + 20, w.flag);
+        put32(h + 24, w.magic);
+        if (!s->data.empty())
+            std::memcpy(h + kHeaderSize, s->data.data(), s->data.size());
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- manifest
+
+namespace {
+
+using nlohmann::json;
+
+struct Fail {
+    std::string msg;
+};
+
+uint64_t number(const json &v, const std::string &what, uint64_t max)
+{
+    uint64_t n = 0;
+    if (v.is_number_unsigned()) {
+        n = v.get<uint64_t>();
+    } else if (v.is_number_integer()) {
+        throw Fail{what + " is negative"};
+    } else if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        const char *p = s.c_str();
+        int base = 10;
+        if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+            base = 16;
+            p += 2;
+        }
+        if (!*p || std::strspn(p, base == 16 ? "0123456789abcdefABCDEF" : "0123456789") != std::strlen(p))
+            throw Fail{what + " \"" + s + "\" is not a number"};
+        errno = 0;
+        n = std::strtoull(p, nullptr, base);
+        if (errno == ERANGE)
+            throw Fail{what + " \"" + s + "\" does not fit 32 bits"};
+    } else {
+        throw Fail{what + " must be a number or a \"0x...\" string"};
+    }
+    if (n > max)
+        throw Fail{what + " " + std::to_string(n) + (max == 0xFFFFFFFFull ? " does not fit 32 bits" : " is out of range")};
+    return n;
+}
+
+// "A.B.C" or "A/B/C" with the given field limits.
+uint32_t triple(const json &v, const std::string &what, char sep, const uint32_t limit[3], const int shift[3])
+{
+    if (!v.is_string())
+        throw Fail{what + " must be a text"};
+    const std::string s = v.get<std::string>();
+    uint32_t word = 0;
+    size_t pos = 0;
+    for (int i = 0; i < 3; ++i) {
+        size_t n = 0;
+        uint64_t f = 0;
+        while (pos + n < s.size() && s[pos + n] >= '0' && s[pos + n] <= '9' && n < 10) {
+            f = f * 10 + static_cast<unsigned>(s[pos + n] - '0');
+            ++n;
+        }
+        bool sepOk = (i < 2) ? (pos + n < s.size() && s[pos + n] == sep) : (pos + n == s.size());
+        if (n == 0 || !sepOk || f > limit[i])
+            throw Fail{what + " \"" + s + "\" is not valid"};
+        word |= static_cast<uint32_t>(f) << shift[i];
+        pos += n + 1;
+    }
+    return word;
+}
+
+std::string dirOf(const std::string &path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+ImageSpec parseEntry(const json &e, const std::string &dir, std::vector<std::string> &deps, std::string &entryName)
+{
+    ImageSpec s;
+    if (!e.is_object())
+        throw Fail{"is not an object"};
+    if (!e.contains("name"))
+        throw Fail{"has no \"name\""};
+    if (!e["name"].is_string())
+        throw Fail{"\"name\" must be a text"};
+    const std::string name = e["name"].get<std::string>();
+    auto slot = slotByName(name);
+    if (!slot)
+        throw Fail{"unknown image name \"" + name + "\" (BST, BLD, PBA, SYS, DSP, ROM, LNX, DTB or RFS)"};
+    s.slot = *slot;
+    entryName = name;
+    static const char *const known[] = {"name", "data", "version", "date", "mem_addr", "flag", "magic", "crc32", "img_len"};
+    for (auto it = e.begin(); it != e.end(); ++it) {
+        bool ok = false;
+        for (const char *k : known)
+            ok = ok || it.key() == k;
+        if (!ok)
+            throw Fail{"unknown field \"" + it.key() + "\""};
+    }
+    for (const char *k : {"data", "version", "date"})
+        if (!e.contains(k))
+            throw Fail{std::string("has no \"") + k + "\""};
+
+    static const uint32_t verLimit[3] = {255, 255, 65535}, dateLimit[3] = {65535, 12, 31};
+    static const int verShift[3] = {24, 16, 0}, dateShift[3] = {16, 8, 0};
+    s.verNum = triple(e["version"], "version", '.', verLimit, verShift);
+    s.verDate = triple(e["date"], "date", '/', dateLimit, dateShift);
+    if (e.contains("mem_addr"))
+        s.memAddr = static_cast<uint32_t>(number(e["mem_addr"], "mem_addr", 0xFFFFFFFFull));
+    if (e.contains("flag"))
+        s.flag = static_cast<uint32_t>(number(e["flag"], "flag", 0xFFFFFFFFull));
+    if (e.contains("magic"))
+        s.magic = static_cast<uint32_t>(number(e["magic"], "magic", 0xFFFFFFFFull));
+    if (e.contains("crc32"))
+        s.crc32 = static_cast<uint32_t>(number(e["crc32"], "crc32", 0xFFFFFFFFull));
+    if (e.contains("img_len"))
+        s.imgLen = static_cast<uint32_t>(number(e["img_len"], "img_len", 0xFFFFFFFFull));
+
+    const json &d = e["data"];
+    if (d.is_string()) {
+        std::string file = d.get<std::string>();
+        if (file.empty())
+            throw Fail{"\"data\" names no file"};
+        std::string full = file[0] == '/' ? file : dir + "/" + file;
+        std::ifstream in(full, std::ios::binary);
+        if (!in)
+            throw Fail{"data file \"" + file + "\" cannot be read: " + std::strerror(errno)};
+        in.seekg(0, std::ios::end);
+        std::streamoff size = in.tellg();
+        in.seekg(0);
+        if (size < 0)
+            throw Fail{"data file \"" + file + "\" cannot be read"};
+        if (static_cast<uint64_t>(size) > 0xFFFFFFFFull)
+            throw Fail{"data file \"" + file + "\" is longer than 32 bits of length"};
+        s.data.resize(static_cast<size_t>(size));
+        if (size && !in.read(reinterpret_cast<char *>(s.data.data()), size))
+            throw Fail{"data file \"" + file + "\" cannot be read"};
+        deps.push_back(full);
+    } else if (d.is_object() && d.size() == 1 && d.contains("synthetic") && d["synthetic"].is_object()) {
+        const json &syn = d["synthetic"];
+        for (auto it = syn.begin(); it != syn.end(); ++it)
+            if (it.key() != "length" && it.key() != "seed")
+                throw Fail{"unknown field \"" + it.key() + "\" in \"synthetic\""};
+        if (!syn.contains("length") || !syn.contains("seed"))
+            throw Fail{"\"synthetic\" needs \"length\" and \"seed\""};
+        uint32_t len = static_cast<uint32_t>(number(syn["length"], "length", 0xFFFFFFFFull));
+        uint64_t seed = number(syn["seed"], "seed", ~0ull);
+        s.data = syntheticData(len, seed);
+    } else {
+        throw Fail{"\"data\" must be a file name or {\"synthetic\": {\"length\": N, \"seed\": S}}"};
+    }
+    return s;
+}
+
+} // namespace
+
+bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std::vector<std::string> &deps,
+                   std::string &err)
+{
+    images.clear();
+    std::ifstream in(path);
+    if (!in) {
+        err = path + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    json doc;
+    try {
+        doc = json::parse(in);
+    } catch (const json::parse_error &e) {
+        err = path + ": JSON syntax error at byte " + std::to_string(e.byte);
+        return false;
+    }
+    if (!doc.is_object() || !doc.contains("images") || !doc["images"].is_array() || doc.size() != 1) {
+        err = path + ": the manifest must be an object with one member, \"images\", an array";
+        return false;
+    }
+    const std::string dir = dirOf(path);
+    const json &list = doc["images"];
+    bool seen[NUM_SLOTS] = {};
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string name;
+        std::string where = path + ": images[" + std::to_string(i) + "]";
+        try {
+            ImageSpec s = parseEntry(list[i], dir, deps, name);
+            where += " (" + name + ")";
+            s.entry = where;
+            if (seen[s.slot])
+                throw Fail{"image " + name + " is given twice"};
+            seen[s.slot] = true;
+            images.push_back(std::move(s));
+        } catch (const Fail &f) {
+            if (!name.empty() && where.find('(') == std::string::npos)
+                where += " (" + name + ")";
+            err = where + ": " + f.msg;
+            return false;
+        } catch (const json::exception &e) {
+            err = where + ": " + e.what();
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- files
+//
+// Payload file index (2048 bytes, little-endian), then the payload bytes:
+//   0   "ZELVFWPK"
+//   8   UINT32 1 (format version)
+//   12  UINT32 offset of the payload bytes (2048)
+//   16  UINT32 payload length
+//   20  UINT32 number of slots (9)
+//   24  9 x { char name[4], UINT32 present, UINT32 begin, UINT32 end }, slot order
+// The rest of the index is zero.
+
+static const char kFileMagic[8] = {'Z', 'E', 'L', 'V', 'F', 'W', 'P', 'K'};
+
+bool writePayloadFile(const std::string &path, const Payload &p, std::string &err)
+{
+    std::vector<uint8_t> idx(kFileIndexSize, 0);
+    std::memcpy(idx.data(), kFileMagic, 8);
+    put32(&idx[8], 1);
+    put32(&idx[12], kFileIndexSize);
+    put32(&idx[16], static_cast<uint32_t>(p.bytes.size()));
+    put32(&idx[20], NUM_SLOTS);
+    for (int i = 0; i < NUM_SLOTS; ++i) {
+        uint8_t *e = &idx[24 + 16 * i];
+        std::memcpy(e, kSlotNames[i], 3);
+        put32(e + 4, p.slots[i].present ? 1 : 0);
+        put32(e + 8, p.slots[i].begin);
+        put32(e + 12, p.slots[i].end);
+    }
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        err = path + ": cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(idx.data(), 1, idx.size(), f) == idx.size() &&
+              (p.bytes.empty() || std::fwrite(p.bytes.data(), 1, p.bytes.size(), f) == p.bytes.size());
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok)
+        err = path + ": write failed";
+    return ok;
+}
+
+bool readPayloadFile(const std::string &path, Payload &p, std::string &err)
+{
+    p = Payload{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err = path + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    std::vector<uint8_t> idx(kFileIndexSize);
+    if (!in.read(reinterpret_cast<char *>(idx.data()), kFileIndexSize) || std::memcmp(idx.data(), kFileMagic, 8) != 0 ||
+        get32(&idx[8]) != 1 || get32(&idx[12]) != kFileIndexSize || get32(&idx[20]) != NUM_SLOTS) {
+        err = path + ": not a payload file (fwpack output)";
+        return false;
+    }
+    uint32_t len = get32(&idx[16]);
+    p.bytes.resize(len);
+    if (len && !in.read(reinterpret_cast<char *>(p.bytes.data()), len)) {
+        err = path + ": payload file is cut short";
+        return false;
+    }
+    if (in.peek() != std::char_traits<char>::eof()) {
+        err = path + ": payload file has bytes past its payload";
+        return false;
+    }
+    for (int i = 0; i < NUM_SLOTS; ++i) {
+        const uint8_t *e = &idx[24 + 16 * i];
+        SlotPlace &s = p.slots[i];
+        s.present = get32(e + 4) != 0;
+        s.begin = get32(e + 8);
+        s.end = get32(e + 12);
+        if (std::memcmp(e, kSlotNames[i], 3) != 0 || e[3] != 0 || get32(e + 4) > 1) {
+            err = path + ": payload index entry " + std::to_string(i) + " is damaged";
+            return false;
+        }
+        if (s.present && (s.begin % kUnit != 0 || s.end < s.begin + kHeaderSize || s.end > len)) {
+            err = path + ": image " + kSlotNames[i] + " lies outside the payload";
+            return false;
+        }
+        if (!s.present && (s.begin || s.end)) {
+            err = path + ": payload index entry " + std::to_string(i) + " is damaged";
+            return false;
+        }
+    }
+    return true;
+}
+
+static std::string asmQuoted(const std::string &s)
+{
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            q += '\\';
+        q += c;
+    }
+    return q + "\"";
+}
+
+static std::string upper(const char *s)
+{
+    std::string u(s);
+    for (char &c : u)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+static std::string lower(const char *s)
+{
+    std::string u(s);
+    for (char &c : u)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return u;
+}
+
+std::string assemblySource(const Payload &p, const std::string &payloadFilePath)
+{
+    std::ostringstream o;
+    o << "/* Generated by fwpack from " << payloadFilePath << ". Do not edit. */\n\n";
+    o << "    .section .fwdata, \"a\", %progbits\n";
+    o << "    .balign " << kUnit << ", 0\n";
+    uint32_t pos = 0;
+    for (int i = 0; i < NUM_SLOTS; ++i) {
+        const SlotPlace &s = p.slots[i];
+        if (!s.present)
+            continue;
+        const std::string n = upper(kSlotNames[i]);
+        if (s.begin > pos)
+            o << "    .balign " << kUnit << ", 0\n";
+        o << "    .global __BEGIN_" << n << "_IMAGE__\n";
+        o << "__BEGIN_" << n << "_IMAGE__:\n";
+        o << "    .incbin " << asmQuoted(payloadFilePath) << ", " << (kFileIndexSize + s.begin) << ", "
+          << (s.end - s.begin) << "\n";
+        o << "    .global __END_" << n << "_IMAGE__\n";
+        o << "__END_" << n << "_IMAGE__:\n";
+        pos = s.end;
+    }
+    o << "\n    .section .rodata.fwprog_image_words, \"a\", %progbits\n";
+    o << "    .balign 4\n";
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Slot slot : kWordOrder) {
+            const char *kind = pass == 0 ? "begin" : "end";
+            const std::string word = std::string(kind) + "_" + lower(kSlotNames[slot]) + "_image";
+            o << "    .global " << word << "\n";
+            o << "    .type " << word << ", %object\n";
+            o << "    .size " << word << ", 4\n";
+            o << word << ":\n";
+            if (p.slots[slot].present)
+                o << "    .word __" << upper(kind) << "_" << upper(kSlotNames[slot]) << "_IMAGE__\n";
+            else
+                o << "    .word 0\n";
+        }
+    }
+    return o.str();
+}
+
+} // namespace fwpack
