@@ -20,12 +20,21 @@ target_include_directories(zelv_platform PUBLIC ${CMAKE_SOURCE_DIR}/platform/hos
 target_link_libraries(zelv_platform PUBLIC zelvsim)
 target_compile_options(zelv_platform PRIVATE ${ZELV_WARNINGS})
 
+# The partition names, pure data: the runners print them in their summary,
+# the emulator runner without linking the rest of the firmware.
+set(ZELV_FW_NAMES_SOURCE ${CMAKE_SOURCE_DIR}/firmware/fwprog/ZelvNAND_PartitionName.cpp)
+add_library(zelv_fw_names STATIC ${ZELV_FW_NAMES_SOURCE})
+target_include_directories(zelv_fw_names PUBLIC ${ZELV_FW_INCLUDES})
+target_compile_definitions(zelv_fw_names PRIVATE ZELV_HOST=1)
+target_compile_options(zelv_fw_names PRIVATE ${ZELV_WARNINGS} -fno-exceptions -fno-rtti -funsigned-char)
+
 # The firmware itself. Its main() is renamed so that host programs can call it.
+list(REMOVE_ITEM ZELV_FW_SOURCES ${ZELV_FW_NAMES_SOURCE})
 add_library(zelv_fw STATIC ${ZELV_FW_SOURCES})
 target_include_directories(zelv_fw PUBLIC ${ZELV_FW_INCLUDES})
 target_compile_definitions(zelv_fw PUBLIC ZELV_HOST=1 PRIVATE main=ZelvFwprog_Main)
 target_compile_options(zelv_fw PRIVATE ${ZELV_WARNINGS} -fno-exceptions -fno-rtti -funsigned-char)
-target_link_libraries(zelv_fw PUBLIC zelv_platform)
+target_link_libraries(zelv_fw PUBLIC zelv_platform zelv_fw_names)
 
 # Command-line tools: one folder each under tools/.
 file(GLOB ZELV_TOOL_DIRS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*/CMakeLists.txt)

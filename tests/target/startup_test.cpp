@@ -130,7 +130,7 @@ TEST_F(Startup, ToolReportsAParkedCoreAndFails)
 {
     std::string dir = emutest::scratchDir("parked");
     emutest::ToolRun r = emutest::runEmu({"--image", emutest::targetImage("testprog", ".bin"), "--mpidr", "0x80000001", "--transcript", dir + "/t.txt"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("parked"), std::string::npos) << r.err;
     EXPECT_EQ(emutest::readText(dir + "/t.txt"), "");
     EXPECT_EQ(r.out, "");

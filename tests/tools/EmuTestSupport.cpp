@@ -61,8 +61,29 @@ static std::string quote(const std::string &s)
 
 ToolRun runEmu(const std::vector<std::string> &args)
 {
-    std::string dir = scratchDir("tool-io");
-    std::string cmd = quote(std::string(ZELV_BIN_DIR) + "/fwprog-emu");
+    return runTool("fwprog-emu", args);
+}
+
+std::vector<uint8_t> vectorImage(std::initializer_list<uint32_t> code)
+{
+    std::vector<uint32_t> w;
+    w.push_back(0xEA000016u);                    // b 0x60
+    for (int i = 1; i < 8; ++i)
+        w.push_back(0xE59FF018u);                // ldr pc, [pc, #24]: never taken
+    for (uint32_t off = 0x20; off < 0x60; off += 4)
+        w.push_back(off == 0x40 ? 0x013C0000u : off == 0x50 ? 0x013D0000u : 0xE320F000u);
+    w.insert(w.end(), code.begin(), code.end());
+    std::vector<uint8_t> b;
+    for (uint32_t v : w)
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return b;
+}
+
+ToolRun runTool(const std::string &tool, const std::vector<std::string> &args)
+{
+    std::string dir = scratchDir("tool-io-" + tool);
+    std::string cmd = quote(std::string(ZELV_BIN_DIR) + "/" + tool);
     for (const std::string &a : args)
         cmd += " " + quote(a);
     cmd += " >" + quote(dir + "/out") + " 2>" + quote(dir + "/err") + " </dev/null";

@@ -4,6 +4,7 @@
 #define TESTS_TOOLS_EMUTESTSUPPORT_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,15 @@ struct ToolRun {
     int status = -1;       // exit status
     std::string out, err;  // standard output and error
 };
-// Runs build/host/bin/fwprog-emu with the arguments (each quoted).
+// Runs build/host/bin/<tool> with the arguments (each quoted).
+ToolRun runTool(const std::string &tool, const std::vector<std::string> &args);
+// Runs build/host/bin/fwprog-emu with the arguments.
 ToolRun runEmu(const std::vector<std::string> &args);
+
+// A raw image with this utility's vector block (the reset vector branching to
+// 0x60, the record and command address words, NOP fill) and then the given
+// instruction words at 0x60.
+std::vector<uint8_t> vectorImage(std::initializer_list<uint32_t> code);
 
 } // namespace emutest
 

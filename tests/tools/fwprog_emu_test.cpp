@@ -80,10 +80,23 @@ TEST(FwprogEmu, DmaMemoryIsTheEmulatedDram)
 TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
 {
     std::string dir = emutest::scratchDir("bad-input");
-    std::string empty = dir + "/empty.bin", big = dir + "/big.bin", good = dir + "/good.bin";
+    std::string empty = dir + "/empty.bin", big = dir + "/big.bin", good = dir + "/good.bin", elf = dir + "/elf.bin",
+                shortImg = dir + "/short.bin", cut = dir + "/cut.bin", reset = dir + "/reset.bin";
     emutest::writeFile(empty, {});
     emutest::writeFile(big, std::vector<uint8_t>(emu::kMaxImageSize + 1, 0));
-    emutest::writeFile(good, words({0xE3A0F000}));
+    std::vector<uint8_t> ok = emutest::vectorImage({0xE3A0F000});
+    emutest::writeFile(good, ok);
+    std::vector<uint8_t> notImage = ok;
+    notImage[0] = 0x7F, notImage[1] = 'E', notImage[2] = 'L', notImage[3] = 'F';
+    emutest::writeFile(elf, notImage);
+    emutest::writeFile(shortImg, std::vector<uint8_t>(ok.begin(), ok.begin() + 0x50));
+    // The undefined-instruction vector leads to 0x1FC, past the end.
+    std::vector<uint8_t> cutImg = ok;
+    cutImg[4] = 0x7C, cutImg[5] = 0, cutImg[6] = 0, cutImg[7] = 0xEA;
+    emutest::writeFile(cut, cutImg);
+    std::vector<uint8_t> resetImg = ok;
+    resetImg[0] = 0x17;   // b 0x64: not the reset handler's place
+    emutest::writeFile(reset, resetImg);
     std::string transcript = dir + "/t.txt", trace = dir + "/r.txt";
     struct Case {
         const char *name;
@@ -91,13 +104,16 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
         const char *text;
     };
     const Case cases[] = {
-        {"no image option", {"--transcript", transcript}, "--image is required"},
         {"missing image", {"--image", dir + "/none.bin", "--transcript", transcript, "--trace", trace}, "cannot open image"},
         {"empty image", {"--image", empty, "--transcript", transcript, "--trace", trace}, "is empty"},
         {"image too large", {"--image", big, "--transcript", transcript, "--trace", trace}, "more than the 19791872 bytes"},
+        {"not an image", {"--image", elf, "--transcript", transcript, "--trace", trace}, "is not a target image of this utility"},
+        {"reset vector elsewhere", {"--image", reset, "--transcript", transcript}, "is not a target image of this utility"},
+        {"shorter than the vector block", {"--image", shortImg, "--transcript", transcript}, "is truncated: 80 bytes"},
+        {"vector past the end", {"--image", cut, "--transcript", transcript}, "leads to offset 0x000001FC"},
         {"unknown option", {"--image", good, "--transcript", transcript, "--flash", "x"}, "--flash"},
         {"bad budget", {"--image", good, "--transcript", transcript, "--max-instructions", "0"}, "--max-instructions"},
-        {"unwritable transcript", {"--image", good, "--trace", trace, "--transcript", dir + "/no/such/dir/t.txt"}, "cannot create"},
+        {"unwritable transcript", {"--image", good, "--trace", trace, "--transcript", dir + "/no/such/dir/t.txt"}, "cannot be written"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,18 +128,35 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
     std::filesystem::remove_all(dir);
 }
 
-TEST(FwprogEmu, FaultsEndTheToolWithStatus1)
+// A run that does not reach the jump to address 0 ends the tool with status
+// 3; one that reaches it without a valid record with status 1.
+TEST(FwprogEmu, HowTheRunEndsGivesTheExitStatus)
 {
     std::string dir = emutest::scratchDir("faults");
-    emutest::writeFile(dir + "/udf.bin", words({0xE7F000F0}));
-    emutest::writeFile(dir + "/loop.bin", words({0xEAFFFFFE}));
+    emutest::writeFile(dir + "/udf.bin", emutest::vectorImage({0xE7F000F0}));
+    emutest::writeFile(dir + "/loop.bin", emutest::vectorImage({0xEAFFFFFE}));
+    emutest::writeFile(dir + "/jump.bin", emutest::vectorImage({0xE3A0F000}));
+    // Stores the record's magic (0xB0329AC3) at 0x013C0000, then jumps to 0.
+    emutest::writeFile(dir + "/record.bin", emutest::vectorImage({0xE59F1008, 0xE59F0008, 0xE5810000, 0xE3A0F000,
+                                                                  0x013C0000, 0xB0329AC3}));
     emutest::ToolRun r = emutest::runEmu({"--image", dir + "/udf.bin", "--transcript", dir + "/t.txt"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("undefined instruction"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("did not reach the jump to address 0"), std::string::npos) << r.err;
     EXPECT_TRUE(emutest::fileExists(dir + "/t.txt"));
     r = emutest::runEmu({"--image", dir + "/loop.bin", "--max-instructions", "5000"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("budget of 5000 exhausted"), std::string::npos) << r.err;
+    r = emutest::runEmu({"--image", dir + "/jump.bin", "--record", dir + "/rec.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("magic 0x00000000 (wrong)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the result record's magic is wrong"), std::string::npos) << r.err;
+    r = emutest::runEmu({"--image", dir + "/record.bin", "--record", dir + "/rec.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("verdict: SUCCESS"), std::string::npos) << r.err;
+    std::vector<uint8_t> rec = emutest::readFile(dir + "/rec.bin");
+    ASSERT_EQ(rec.size(), 68u);
+    EXPECT_EQ(rec[0] | rec[1] << 8 | rec[2] << 16 | uint32_t(rec[3]) << 24, 0xB0329AC3u);
     std::filesystem::remove_all(dir);
 }
 
@@ -144,15 +177,17 @@ TEST(FwprogEmu, TestProgramTranscriptAndTraceEqualTheHostBuild)
         hostTrace += sim::formatAccess(a) + "\n";
 
     std::string dir = emutest::scratchDir("testprog");
+    // The test program leaves no result record: the tool calls that a failure.
     emutest::ToolRun r = emutest::runEmu({"--image", image, "--transcript", dir + "/t.txt", "--trace", dir + "/r.txt"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("run ended: jump to address 0"), std::string::npos) << r.err;
     std::string emuTranscript = emutest::readText(dir + "/t.txt");
     EXPECT_EQ(emuTranscript, host.transcript());
     EXPECT_EQ(r.out, emuTranscript) << "the console is copied to standard output";
     EXPECT_EQ(emutest::readText(dir + "/r.txt"), hostTrace);
 
     r = emutest::runEmu({"--image", image, "--quiet"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "");
     std::filesystem::remove_all(dir);
     EXPECT_NE(host.transcript().find("- done -"), std::string::npos) << host.transcript();

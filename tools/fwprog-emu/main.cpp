@@ -1,11 +1,15 @@
 // fwprog-emu: runs a raw target image in the emulated SoC, from its first
-// word at 0x00100000 until it jumps to address 0.
+// word at 0x00100000 until it jumps to address 0, then reads the result
+// record where the image's word at offset 0x40 says it lies.
 //
-// Exit status: 0 when the image jumped to address 0; 1 when the run ended
-// any other way (CPU fault, model error, budget, parked core); 2 on bad input.
+//   fwprog-emu [--image FILE] [--nand FILE] [--record FILE] [--transcript FILE]
+//              [--trace FILE] [--quiet] [--max-instructions N] [--mpidr V]
+//              [fault options of the NAND model]
+//
+// Options, checks, summary and exit status are the host runner's: see
+// Runner.h.
 #include "Emulator.h"
-
-#include <CLI/CLI.hpp>
+#include "Runner.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -19,12 +23,7 @@
 namespace {
 
 constexpr const char *kProg = "fwprog-emu";
-
-int badInput(const std::string &msg)
-{
-    std::fprintf(stderr, "%s: %s\n", kProg, msg.c_str());
-    return 2;
-}
+constexpr uint32_t kRecordAddrOffset = 0x40;   // image word: where the record lies
 
 // Reads the whole image; an error message when it is unusable.
 std::string readImage(const std::string &path, std::vector<uint8_t> &out)
@@ -46,82 +45,109 @@ std::string readImage(const std::string &path, std::vector<uint8_t> &out)
     return "";
 }
 
+std::string hex32(uint32_t v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08" PRIX32, v);
+    return buf;
+}
+
+uint32_t word(const std::vector<uint8_t> &image, uint32_t off)
+{
+    uint32_t w = 0;
+    std::memcpy(&w, &image[off], 4);
+    return w;
+}
+
+// The vector block every image of this utility starts with: branches (or a
+// load of the PC) in the eight vector slots, NOP fill around the two address
+// words at 0x40 (the result record) and 0x50 (the command area), the reset
+// handler behind it at 0x60. A branch of a vector that leads past the end of
+// the file shows a truncated image. Empty when the image is usable.
+std::string checkVectorBlock(const std::string &path, const std::vector<uint8_t> &image)
+{
+    constexpr uint32_t kVectorBytes = 0x60, kNop = 0xE320F000u, kLdrPc = 0xE59FF000u;
+    if (image.size() < kVectorBytes + 4)
+        return "image " + path + " is truncated: " + std::to_string(image.size()) +
+               " bytes, not even the vector block and the reset handler";
+    for (uint32_t off = 0; off < 0x20; off += 4) {
+        uint32_t w = word(image, off);
+        if ((w & 0xFF000000u) == 0xEA000000u) {
+            // b: target = slot + 8 + signed 24-bit word offset
+            int32_t imm = int32_t(w << 8) >> 6;
+            int64_t target = int64_t(off) + 8 + imm;
+            if (target < 0 || (off == 0 && target != kVectorBytes))
+                return "image " + path + " is not a target image of this utility (vector " + hex32(off) + " is " + hex32(w) + ")";
+            if (uint64_t(target) + 4 > image.size())
+                return "image " + path + " is truncated: " + std::to_string(image.size()) + " bytes, its vector at " +
+                       hex32(off) + " leads to offset " + hex32(uint32_t(target));
+        } else if ((w & 0xFFFFF000u) != kLdrPc || off == 0) {
+            return "image " + path + " is not a target image of this utility (vector " + hex32(off) + " is " + hex32(w) + ")";
+        }
+    }
+    for (uint32_t off = 0x20; off < kVectorBytes; off += 4) {
+        uint32_t w = word(image, off);
+        bool ok = off == 0x40 || off == 0x50 ? w >= emu::kLoadAddr && w + runner::kRecordSize <= emu::kDramSize : w == kNop;
+        if (!ok)
+            return "image " + path + " is not a target image of this utility (word " + hex32(off) + " is " + hex32(w) + ")";
+    }
+    return "";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     CLI::App app{"Runs a raw target image in the emulated SoC (Cortex-A9 in Unicorn, SoC model on the peripheral windows)", kProg};
-    std::string imagePath, transcriptPath, tracePath;
+    runner::Options opt;
+    std::string imagePath = FWPROG_DEFAULT_IMAGE;
     uint64_t maxInstructions = emu::kDefaultMaxInstructions;
     uint32_t mpidr = 0;
-    bool quiet = false;
-    app.add_option("--image", imagePath, "raw image, loaded at 0x00100000")->required();
-    app.add_option("--transcript", transcriptPath, "write the console bytes, exactly as sent, to FILE");
-    app.add_option("--trace", tracePath, "write the register access trace to FILE");
-    app.add_option("--max-instructions", maxInstructions, "end the run after about N instructions (default 5000000000)")
-        ->check(CLI::PositiveNumber);
+    app.add_option("--image", imagePath, "raw image, loaded at 0x00100000 (default: the reference target image)");
+    CLI::Option *budgetOpt =
+        app.add_option("--max-instructions", maxInstructions, "end the run after about N instructions (default 5000000000)");
+    budgetOpt->check(CLI::PositiveNumber);
     CLI::Option *mpidrOpt = app.add_option("--mpidr", mpidr, "value every MPIDR read returns (e.g. 0x80000001 for core 1)");
-    app.add_flag("--quiet", quiet, "do not copy the console to standard output");
+    runner::addOptions(app, opt);
+    int st = runner::parse(kProg, app, opt, argc, argv);
+    if (st >= 0)
+        return st;
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &) {
-        std::printf("%s", app.help().c_str());
-        return 0;
-    } catch (const CLI::ParseError &e) {
-        std::string msg = e.what();
-        for (char &c : msg)
-            if (c == '\n')
-                c = ' ';
-        return badInput(msg);
-    }
-
+    // Everything is checked before the flash file is opened.
     std::vector<uint8_t> image;
     std::string err = readImage(imagePath, image);
+    if (err.empty())
+        err = checkVectorBlock(imagePath, image);
     if (!err.empty())
-        return badInput(err);
+        return runner::fail(kProg, 2, err);
+    err = runner::checkFiles(opt);
+    if (!err.empty())
+        return runner::fail(kProg, 2, err);
 
     emu::Emulator emu;
     if (!emu.load(image))
-        return badInput("cannot load image " + imagePath);
+        return runner::fail(kProg, 2, "cannot load image " + imagePath);
+    err = runner::prepare(emu.soc(), opt);
+    if (!err.empty())
+        return runner::fail(kProg, 2, err);
 
-    FILE *transcript = nullptr;
-    if (!transcriptPath.empty()) {
-        transcript = std::fopen(transcriptPath.c_str(), "wb");
-        if (!transcript)
-            return badInput("cannot create " + transcriptPath + ": " + std::strerror(errno));
-    }
-    if (!tracePath.empty() && !emu.soc().trace().openFile(tracePath)) {
-        std::string why = std::strerror(errno);
-        if (transcript) {
-            std::fclose(transcript);
-            std::remove(transcriptPath.c_str());
-        }
-        return badInput("cannot create " + tracePath + ": " + why);
-    }
-    if (!quiet)
-        emu.soc().setConsoleEcho(stdout);
-
-    emu::RunOptions opt;
-    opt.maxInstructions = maxInstructions;
+    emu::RunOptions ro;
+    ro.maxInstructions = maxInstructions;
     if (mpidrOpt->count())
-        opt.mpidr = mpidr;
-    emu::RunResult r = emu.run(opt);
+        ro.mpidr = mpidr;
+    emu::RunResult r = emu.run(ro);
 
-    std::fflush(stdout);
-    emu.soc().trace().closeFile();
-    bool wrote = true;
-    if (transcript) {
-        const std::string &t = emu.soc().transcript();
-        wrote = std::fwrite(t.data(), 1, t.size(), transcript) == t.size();
-        wrote = std::fclose(transcript) == 0 && wrote;
-    }
-
-    std::string why = r.message == sim::runEndName(r.end) ? r.message : std::string(sim::runEndName(r.end)) + ": " + r.message;
-    std::fprintf(stderr, "%s: %s (pc 0x%08" PRIX32 ", %" PRIu64 " instructions)\n", kProg, why.c_str(), r.pc, r.instructions);
-    if (!wrote) {
-        std::fprintf(stderr, "%s: cannot write %s\n", kProg, transcriptPath.c_str());
-        return 1;
-    }
-    return r.end == sim::RunEnd::JumpToZero ? 0 : 1;
+    runner::Outcome out;
+    out.end = r.end;
+    out.message = r.message;
+    uint8_t record[runner::kRecordSize];
+    uint32_t at = word(image, kRecordAddrOffset);
+    if (emu.readMem(at, record, sizeof record))
+        out.record = record;
+    else
+        out.noRecordWhy = "the image's record address " + hex32(at) + " is not in memory";
+    char extra[96];
+    std::snprintf(extra, sizeof extra, "emulator: %" PRIu64 " instructions, pc %s", r.instructions, hex32(r.pc).c_str());
+    out.extra = extra;
+    return runner::finish(kProg, emu.soc(), opt, out);
 }

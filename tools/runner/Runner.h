@@ -1,0 +1,70 @@
+// What the two runners (fwprog-host: the flow built for the host; fwprog-emu:
+// the target image in the emulator) share: the options, the checks made
+// before anything runs, the set-up of the SoC model, and the end of a run
+// with its summary and exit status. Both runners therefore take the same
+// options, refuse the same bad input and end alike.
+//
+// Exit status: 0 the run reached the jump to address 0 with a valid record
+// and the SUCCESS verdict; 1 it reached the jump with the FAIL verdict or
+// without a valid record; 2 bad options or files (nothing run, the flash file
+// untouched); 3 the run did not reach the jump (power cut, model error, CPU
+// fault, budget, parked core) or its results could not be written.
+#ifndef TOOLS_RUNNER_RUNNER_H
+#define TOOLS_RUNNER_RUNNER_H
+
+#include "SimFaults.h"
+#include "Soc.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace runner {
+
+constexpr size_t kRecordSize = 68;
+
+struct Options {
+    sim::NandConfig nand;                 // chip file and fault scenario
+    std::string nandPath, recordPath, transcriptPath, tracePath;
+    bool quiet = false;
+};
+
+// Adds the shared options to app, and the fault options to its help.
+void addOptions(CLI::App &app, Options &opt);
+
+// Parses the command line: the NAND model's options (faults, --seed) first,
+// the rest through app. Returns -1 to go on, otherwise the exit status
+// (0 after --help, 2 on a bad option, the one line already printed).
+int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv);
+
+// Checks the flash file (its size for the chip), the fault scenario against
+// the chip and that every output file can be written, before anything runs
+// and without touching the flash file. Empty when all is well.
+std::string checkFiles(Options &opt);
+
+// Opens the trace, gives the chip its file and faults, echoes the console
+// unless quiet. Empty when all is well.
+std::string prepare(sim::Soc &soc, const Options &opt);
+
+// How the run ended, as the runner saw it.
+struct Outcome {
+    sim::RunEnd end = sim::RunEnd::None;
+    std::string message;
+    // The result record as left in memory (kRecordSize bytes), or null when
+    // the runner could not read one.
+    const uint8_t *record = nullptr;
+    std::string noRecordWhy;              // why record is null
+    std::string extra;                    // a runner's own summary line, if any
+};
+
+// Writes back the flash file, the transcript and the record, prints the
+// summary to standard error and returns the exit status.
+int finish(const char *prog, sim::Soc &soc, const Options &opt, const Outcome &out);
+
+// Prints "prog: why" to standard error and returns status.
+int fail(const char *prog, int status, const std::string &why);
+
+} // namespace runner
+
+#endif
