@@ -120,7 +120,8 @@ static const UINT8 *FwprogFindDtb(UINT32 *pDtbLen)
 int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len)
 {
     char PrintBuf[FWPROG_PRINT_BUF_SIZE];
-    ZELV_NAND_PART_TABLE_s Ptb;
+    /* Read by DMA: on a cache line of its own, so no bounce copy is needed. */
+    ZELV_NAND_PART_TABLE_s Ptb __attribute__((aligned(32)));
     const ZELV_IMG_HEADER *pHeader = (const ZELV_IMG_HEADER *)pImage;
     int RetVal;
 
@@ -229,7 +230,7 @@ int ZelvFWPROG_EraseNandPart(int PartID)
 {
     ZELV_NAND_DEV_s *pNandDev = ZelvRTSL_NandGetDev();
     ZELV_NAND_PART_META_s Meta;
-    ZELV_NAND_PART_TABLE_s Ptb;
+    ZELV_NAND_PART_TABLE_s Ptb __attribute__((aligned(32)));   /* read by DMA */
     UINT32 StartBlk, EndBlk;
     int RetVal;
 
