@@ -140,7 +140,10 @@ TEST_P(EndToEnd, EmulatedImageAndHostBuildAgree)
     }
     for (const std::string &line : sc.lines)
         EXPECT_TRUE(contains(host.transcript, line)) << "no \"" << line << "\" in\n" << host.transcript;
-    EXPECT_TRUE(contains(host.transcript, "- Re-enter USB Download Mode to Verify (addr 0x0) -")) << host.transcript;
+    if (sc.status != 3)
+        EXPECT_TRUE(contains(host.transcript, "- Re-enter USB Download Mode to Verify (addr 0x0) -")) << host.transcript;
+    else
+        EXPECT_TRUE(host.record.empty() && emu.record.empty()) << "a record written by a run that never ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"program_fails_in_sys", {"--fail-program", "30"}, 0, {"- Program Terminated: SUCCESS -"}},
         Scenario{"bitflips", {"--bitflips", "22:3:1:5", "--bitflips", "290:0:0:12"}, 0,
                  {"ZelvNonOS_NandRead ECC error", "- Program Terminated: SUCCESS -"}},
-        Scenario{"write_protected", {"--write-protect"}, 1, {"- Program Terminated: FAIL -"}}),
+        Scenario{"write_protected", {"--write-protect"}, 1, {"- Program Terminated: FAIL -"}},
+        Scenario{"power_cut", {"--power-cut", "3000"}, 3, {"System Software code found in firmware!"}}),
     [](const ::testing::TestParamInfo<Scenario> &info) { return std::string(info.param.name); });
 
 // The reference job: the verdict and the record of all six images programmed.
