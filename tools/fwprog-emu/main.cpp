@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,14 @@ std::string readImage(const std::string &path, std::vector<uint8_t> &out)
     std::ifstream f(path, std::ios::binary);
     if (!f)
         return "cannot open image " + path + ": " + std::strerror(errno);
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    if (f.bad())
+    f.seekg(0, std::ios::end);
+    std::streamoff size = f.tellg();
+    f.seekg(0, std::ios::beg);
+    if (size < 0 || !f)
+        return "cannot read image " + path;
+    out.resize(static_cast<size_t>(size));
+    f.read(reinterpret_cast<char *>(out.data()), size);
+    if (f.bad() || f.gcount() != size)
         return "cannot read image " + path;
     if (out.empty())
         return "image " + path + " is empty";
