@@ -27,10 +27,19 @@ void Clock::runCpu(uint64_t cycles, double hz)
 {
     if (cycles == 0 || !(hz > 0))
         return;
-    double ps = double(cycles) * double(kPsPerSecond) / hz + cpuCarry_;
-    double whole = std::floor(ps);
-    cpuCarry_ = ps - whole;
-    uint64_t d = static_cast<uint64_t>(whole);
+    if (hz != cpuHz_) {
+        cpuHz_ = hz;
+        cpuStep_ = static_cast<uint64_t>(std::llround(double(kPsPerSecond) * double(uint64_t(1) << kCpuFracBits) / hz));
+        cpuChunk_ = std::max<uint64_t>(1, (uint64_t(1) << 62) / std::max<uint64_t>(cpuStep_, 1));
+    }
+    uint64_t d = 0;
+    while (cycles != 0) {
+        uint64_t n = std::min(cycles, cpuChunk_);
+        cycles -= n;
+        cpuFrac_ += n * cpuStep_;
+        d += cpuFrac_ >> kCpuFracBits;
+        cpuFrac_ &= (uint64_t(1) << kCpuFracBits) - 1;
+    }
     now_ += d;
     spent_[static_cast<int>(TimeCause::Cpu)] += d;
 }

@@ -54,8 +54,12 @@ private:
         TimeCause cause;
         uint64_t from, to;
     };
+    // CPU time in fixed point: a cycle is cpuStep_ / 2^kCpuFracBits ps, and
+    // the fraction of a picosecond carries over in cpuFrac_.
+    static constexpr int kCpuFracBits = 32;
     uint64_t now_ = 0;
-    double cpuCarry_ = 0;
+    double cpuHz_ = 0;
+    uint64_t cpuStep_ = 0, cpuChunk_ = 1, cpuFrac_ = 0;
     uint64_t spent_[kTimeCauses] = {};
     std::vector<Interval> busy_;
 };

@@ -241,7 +241,15 @@ bool NandChip::program(uint32_t page, const uint8_t *data, bool wpLow)
     ++programCount_[page];
     ++blockProgramCount_[block];
     uint8_t *dst = pagePtr(page, true);
-    for (uint32_t i = 0; i < g.pageBytes(); ++i)
+    uint32_t i = 0;
+    for (; i + 4 <= g.pageBytes(); i += 4) {
+        uint32_t a, b;
+        std::memcpy(&a, dst + i, 4);
+        std::memcpy(&b, data + i, 4);
+        a &= b;
+        std::memcpy(dst + i, &a, 4);
+    }
+    for (; i < g.pageBytes(); ++i)
         dst[i] &= data[i];
     return true;
 }

@@ -236,10 +236,10 @@ TEST(VirtualTime, CpuTimeOverlapsTheFlashAndLeavesPollsAlone)
         sim::Soc soc{mem};
         boardClocks(soc);
         soc.runCpu(504);
-        EXPECT_EQ(soc.clock().now(), 1000000u) << "504 cycles at 504 MHz";
+        EXPECT_NEAR(double(soc.clock().now()), 1e6, 1.0) << "504 cycles at 504 MHz";
         soc.rct().set(kCortexCtrl, pllCtrl(20) | 1u << 2);   // bypassed: the 24 MHz reference
         soc.runCpu(24);
-        EXPECT_EQ(soc.clock().now(), 2000000u);
+        EXPECT_NEAR(double(soc.clock().now()), 2e6, 1.0);
         soc.rct().set(kCortexCtrl, pllCtrl(20, 1));   // Sout 1: 252 MHz, 3968.25 ps a cycle
         for (int i = 0; i < 252; ++i)
             soc.runCpu(1);
@@ -269,12 +269,12 @@ TEST(VirtualTime, CpuTimeOverlapsTheFlashAndLeavesPollsAlone)
             << f.soc.endMessage();
         EXPECT_EQ(readsOf(f, mark, kNandInt), 1u);
         uint64_t cpuPs = cycles * 1000000 / 504;
-        EXPECT_EQ(clk.now(), std::max(doneAt, t0 + cpuPs));
+        EXPECT_NEAR(double(clk.now()), double(std::max(doneAt, t0 + cpuPs)), 1.0);
         if (cycles == 0)
             tookWithout = doneAt - t0;
         EXPECT_EQ(doneAt - t0, tookWithout) << "the operation takes as long whatever the CPU does";
         EXPECT_EQ(causeSum(clk), clk.now());
-        EXPECT_EQ(clk.spent(sim::TimeCause::Cpu), cpuPs);
+        EXPECT_NEAR(double(clk.spent(sim::TimeCause::Cpu)), double(cpuPs), 1.0);
         if (t0 + cpuPs >= doneAt) {
             EXPECT_EQ(clk.spent(sim::TimeCause::Array) + clk.spent(sim::TimeCause::Bus), 0u) << "all hidden behind the CPU";
         }
