@@ -48,6 +48,8 @@ void Clock::busy(TimeCause cause, uint64_t from, uint64_t to)
 {
     if (to <= from || to <= now_)
         return;
+    // What has ended by now can no longer take part in a wait.
+    busy_.erase(std::remove_if(busy_.begin(), busy_.end(), [&](const Interval &i) { return i.to <= now_; }), busy_.end());
     busy_.push_back({cause, from, to});
 }
 

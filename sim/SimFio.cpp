@@ -151,15 +151,14 @@ double FlashCtrl::readCyclePs() const
     return double(cyclesToPs(timingField(3, 3) + timingField(3, 2), soc_.coreClockHz()));
 }
 
-uint64_t FlashCtrl::cmdAddrPs(uint32_t addrCycles) const
+uint64_t FlashCtrl::fieldPs(int reg, int byte) const { return cyclesToPs(timingField(reg, byte), soc_.coreClockHz()); }
+
+uint64_t FlashCtrl::cmdAddrPs(uint32_t commands, uint32_t addrCycles) const
 {
-    return uint64_t(writeCyclePs()) * (2 + addrCycles) + cyclesToPs(timingField(2, 1), soc_.coreClockHz());
+    return uint64_t(writeCyclePs()) * (commands + addrCycles) + fieldPs(2, 1);
 }
 
-uint64_t FlashCtrl::statusReadPs() const
-{
-    return uint64_t(writeCyclePs() + readCyclePs()) + cyclesToPs(timingField(4, 1), soc_.coreClockHz());
-}
+uint64_t FlashCtrl::statusReadPs() const { return uint64_t(writeCyclePs() + readCyclePs()) + fieldPs(4, 1); }
 
 void FlashCtrl::polled(bool idle, const char *what)
 {
@@ -260,7 +259,7 @@ void FlashCtrl::command(uint32_t v)
     case 0x2:
         chip_.reset();
         status_ = chip_.status();
-        opPhase(TimeCause::Bus, cmdAddrPs(0) - uint64_t(writeCyclePs()));
+        opPhase(TimeCause::Bus, cmdAddrPs(1, 0));
         opPhase(TimeCause::Array, uint64_t(g.times.resetNs) * 1000);
         break;
     case 0xA: {
@@ -271,8 +270,7 @@ void FlashCtrl::command(uint32_t v)
             n = 5;
         }
         // Command, one address cycle, tWHR, the ID bytes.
-        opPhase(TimeCause::Bus, uint64_t(2 * writeCyclePs() + n * readCyclePs()) +
-                                    cyclesToPs(timingField(4, 1), soc_.coreClockHz()));
+        opPhase(TimeCause::Bus, uint64_t(2 * writeCyclePs() + n * readCyclePs()) + fieldPs(4, 1));
         break;
     }
     case 0x9: {
@@ -294,7 +292,7 @@ void FlashCtrl::command(uint32_t v)
         if (!chip_.erase(static_cast<uint32_t>(block), (ctrl_ & kCtrlWriteProtect) != 0))
             return;   // power cut
         uint8_t s = chip_.status();
-        opPhase(TimeCause::Bus, cmdAddrPs(rowCycles()));
+        opPhase(TimeCause::Bus, cmdAddrPs(2, rowCycles()));
         if (s & NandChip::kStatusNotProtected)   // a refused erase does not reach the array
             opPhase(TimeCause::Array, uint64_t(g.times.blockEraseNs) * 1000);
         opPhase(TimeCause::Bus, statusReadPs());
@@ -549,14 +547,14 @@ void FlashCtrl::transfer(uint32_t dmaCtrl)
     const uint64_t pageDataPs = uint64_t(byteCycle * g.pageBytes());
     opBegin();
     if (fault)
-        opPhase(TimeCause::Bus, cmdAddrPs(addrCycles));   // no data moves
+        opPhase(TimeCause::Bus, cmdAddrPs(2, addrCycles));   // no data moves
     for (uint32_t i = 0; i < pages && !fault; ++i) {
         uint32_t mAddr = mainMem + i * g.mainBytes, sAddr = spareMem + i * g.spareBytes;
         if (!program) {
             chip_.read(page + i, raw.data());
-            opPhase(TimeCause::Bus, cmdAddrPs(addrCycles));
+            opPhase(TimeCause::Bus, cmdAddrPs(2, addrCycles));
             opPhase(TimeCause::Array, uint64_t(g.times.pageReadNs) * 1000);
-            opPhase(TimeCause::Bus, cyclesToPs(timingField(2, 0), soc_.coreClockHz()) + pageDataPs);
+            opPhase(TimeCause::Bus, fieldPs(2, 0) + pageDataPs);   // tRR, the data out
             busBytes_ += g.pageBytes();
             busDataPs_ += pageDataPs;
             if (t) {
@@ -587,7 +585,7 @@ void FlashCtrl::transfer(uint32_t dmaCtrl)
                 return;     // power cut
             uint8_t s = chip_.status();
             failed = (s & NandChip::kStatusFail) || !(s & NandChip::kStatusNotProtected);
-            opPhase(TimeCause::Bus, cmdAddrPs(addrCycles) + pageDataPs);
+            opPhase(TimeCause::Bus, cmdAddrPs(2, addrCycles) + pageDataPs);
             busBytes_ += g.pageBytes();
             busDataPs_ += pageDataPs;
             if (s & NandChip::kStatusNotProtected)   // a refused program does not reach the array

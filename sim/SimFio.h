@@ -133,7 +133,8 @@ private:
     uint32_t rowCycles() const { return (ctrl_ & (1u << 24)) ? 3 : 2; }
     double writeCyclePs() const;   // command, address and data-in cycles
     double readCyclePs() const;    // data-out and status cycles
-    uint64_t cmdAddrPs(uint32_t addrCycles) const;   // command, address cycles, second command, tWB
+    uint64_t fieldPs(int reg, int byte) const;      // one timing field
+    uint64_t cmdAddrPs(uint32_t commands, uint32_t addrCycles) const;   // command and address cycles, then tWB
     uint64_t statusReadPs() const;                  // status command, tWHR, one read cycle
 
     Soc &soc_;
