@@ -59,7 +59,8 @@ void Clock::waitUntil(uint64_t t, TimeCause idle)
         return;
     // Cut [now_, t) at every interval edge inside it; each piece goes to the
     // first cause, in the order array, bus, console, that is busy over it.
-    std::vector<uint64_t> cuts{now_, t};
+    std::vector<uint64_t> &cuts = cuts_;
+    cuts.assign({now_, t});
     for (const Interval &i : busy_) {
         if (i.from > now_ && i.from < t)
             cuts.push_back(i.from);

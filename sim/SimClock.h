@@ -62,6 +62,7 @@ private:
     uint64_t cpuStep_ = 0, cpuChunk_ = 1, cpuFrac_ = 0;
     uint64_t spent_[kTimeCauses] = {};
     std::vector<Interval> busy_;
+    std::vector<uint64_t> cuts_;   // scratch of waitUntil
 };
 
 // Output of a PLL from its registers, as the clock read-back computes it:

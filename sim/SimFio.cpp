@@ -541,7 +541,8 @@ void FlashCtrl::transfer(uint32_t dmaCtrl)
     uint32_t rpt = 0;
     int firstBad = -1, firstCorrected = -1;
     bool failed = false;
-    std::vector<uint8_t> raw(g.pageBytes());
+    std::vector<uint8_t> &raw = page_;
+    raw.resize(g.pageBytes());
     const uint32_t addrCycles = columnCycles() + rowCycles();
     const double byteCycle = program ? writeCyclePs() : readCyclePs();
     const uint64_t pageDataPs = uint64_t(byteCycle * g.pageBytes());

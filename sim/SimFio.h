@@ -163,6 +163,7 @@ private:
     uint32_t idlePolls_ = 0;
     uint64_t transfers_ = 0;
     uint64_t doneAt_ = 0, opAt_ = 0, busBytes_ = 0, busDataPs_ = 0;
+    std::vector<uint8_t> page_;   // one raw page on its way through the controller
     bool keepLog_ = false;
     std::vector<FlashTransfer> log_;
 };
