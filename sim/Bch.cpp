@@ -2,8 +2,8 @@
 // page layout).
 //
 // Encoding: the remainder of message(x) * x^r modulo the generator g(x), kept
-// in a 128-bit register with the polynomial left-aligned and advanced a byte
-// at a time through a 256-entry table.
+// in a 128-bit register with the polynomial left-aligned and advanced four
+// bytes at a time through four 256-entry tables (a byte at a time at the end).
 // Decoding: the same remainder of the received message, XORed with the
 // received parity, is received(x) mod g(x); it is zero for a codeword. When it
 // is not, the syndromes S_j = R(alpha^j), j = 1..2t, are evaluated on that
@@ -97,6 +97,21 @@ Bch::Bch(int t, int m) : t_(t), m_(m)
         }
         table_[b] = v;
     }
+    for (int k = 0; k < 4; k++)
+        for (int b = 0; b < 256; b++) {
+            Reg v;
+            v.hi = (uint64_t)b << (56 - 8 * k);
+            for (int s = 0; s < 4; s++) {
+                const Reg &e = table_[(unsigned)(v.hi >> 56)];
+                v.hi = ((v.hi << 8) | (v.lo >> 56)) ^ e.hi;
+                v.lo = (v.lo << 8) ^ e.lo;
+            }
+            uint32_t *w = slice_[k][b];
+            w[0] = (uint32_t)(v.hi >> 32);
+            w[1] = (uint32_t)v.hi;
+            w[2] = (uint32_t)(v.lo >> 32);
+            w[3] = (uint32_t)v.lo;
+        }
 }
 
 int Bch::gfMul(int a, int b) const
@@ -108,8 +123,22 @@ Bch::Reg Bch::remainder(const uint8_t *data, size_t len) const
 {
     if (len > maxData_)
         throw std::invalid_argument("Bch: message too long");
+    // Four message bytes XORed into the top word, then four steps at once.
+    uint32_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    size_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+        uint32_t t = w0 ^ ((uint32_t)data[i] << 24 | (uint32_t)data[i + 1] << 16 | (uint32_t)data[i + 2] << 8 | data[i + 3]);
+        const uint32_t *a = slice_[0][t >> 24], *b = slice_[1][(t >> 16) & 0xFF], *c = slice_[2][(t >> 8) & 0xFF],
+                       *d = slice_[3][t & 0xFF];
+        w0 = w1 ^ a[0] ^ b[0] ^ c[0] ^ d[0];
+        w1 = w2 ^ a[1] ^ b[1] ^ c[1] ^ d[1];
+        w2 = w3 ^ a[2] ^ b[2] ^ c[2] ^ d[2];
+        w3 = a[3] ^ b[3] ^ c[3] ^ d[3];
+    }
     Reg v;
-    for (size_t i = 0; i < len; i++) {
+    v.hi = (uint64_t)w0 << 32 | w1;
+    v.lo = (uint64_t)w2 << 32 | w3;
+    for (; i < len; i++) {
         const Reg &e = table_[(unsigned)(v.hi >> 56) ^ data[i]];
         v.hi = ((v.hi << 8) | (v.lo >> 56)) ^ e.hi;
         v.lo = (v.lo << 8) ^ e.lo;

@@ -94,6 +94,9 @@ private:
     std::vector<int> alog_; // alog_[i] = alpha^i, i in [0, 2n)
     std::vector<int> log_;  // log_[x] for x in [1, n]
     Reg table_[256];        // remainder of byte * x^r, left-aligned
+    // Four bytes at a time: slice_[k][b] is the register that a lone byte b,
+    // k bytes below the top, leaves after four steps; 32-bit words, top first.
+    uint32_t slice_[4][256][4];
 };
 
 // Result of decoding one page: per sector the bits corrected (0 to t) or -1.

@@ -65,12 +65,21 @@ void Bus::attach(uint32_t base, uint32_t size, Device *dev)
 
 Device *Bus::find(uint32_t addr, uint32_t *offset) const
 {
-    for (const Mapping &m : maps_)
+    // Accesses come in runs on one block: try the last one first.
+    if (last_ < maps_.size() && addr - maps_[last_].base < maps_[last_].size) {
+        if (offset)
+            *offset = addr - maps_[last_].base;
+        return maps_[last_].dev;
+    }
+    for (size_t i = 0; i < maps_.size(); ++i) {
+        const Mapping &m = maps_[i];
         if (addr - m.base < m.size) {
+            last_ = i;
             if (offset)
                 *offset = addr - m.base;
             return m.dev;
         }
+    }
     return nullptr;
 }
 

@@ -80,6 +80,7 @@ private:
     };
     Soc &soc_;
     std::vector<Mapping> maps_;
+    mutable size_t last_ = 0;
     Trace trace_;
 };
 

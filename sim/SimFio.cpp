@@ -2,6 +2,7 @@
 
 #include "Soc.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
@@ -122,6 +123,43 @@ bool FlashCtrl::busy()
     return true;
 }
 
+void FlashCtrl::opBegin() { opAt_ = std::max(soc_.clock().now(), doneAt_); }
+
+void FlashCtrl::opPhase(TimeCause cause, uint64_t ps)
+{
+    soc_.clock().busy(cause, opAt_, opAt_ + ps);
+    opAt_ += ps;
+}
+
+void FlashCtrl::waitDone() { soc_.clock().waitUntil(doneAt_, TimeCause::Bus); }
+
+uint32_t FlashCtrl::timingField(int reg, int byte) const
+{
+    uint32_t c = (timing_[reg] >> (8 * byte)) & 0xFFu;
+    return c ? c : 1;
+}
+
+// Timing2: TRR 7-0, TWB 15-8, TWH 23-16, TWP 31-24; Timing3: TReh 23-16,
+// TRP 31-24; Timing4: TWhr 15-8.
+double FlashCtrl::writeCyclePs() const
+{
+    return double(cyclesToPs(timingField(2, 3) + timingField(2, 2), soc_.coreClockHz()));
+}
+
+double FlashCtrl::readCyclePs() const
+{
+    return double(cyclesToPs(timingField(3, 3) + timingField(3, 2), soc_.coreClockHz()));
+}
+
+uint64_t FlashCtrl::fieldPs(int reg, int byte) const { return cyclesToPs(timingField(reg, byte), soc_.coreClockHz()); }
+
+uint64_t FlashCtrl::cmdAddrPs(uint32_t commands, uint32_t addrCycles) const
+{
+    return uint64_t(writeCyclePs()) * (commands + addrCycles) + fieldPs(2, 1);
+}
+
+uint64_t FlashCtrl::statusReadPs() const { return uint64_t(writeCyclePs() + readCyclePs()) + fieldPs(4, 1); }
+
 void FlashCtrl::polled(bool idle, const char *what)
 {
     if (!idle) {
@@ -136,10 +174,10 @@ uint32_t FlashCtrl::nandReg(uint32_t off) const
 {
     switch (off) {
     case kNandCtrl: return ctrl_;
-    case kNandCmd: return cmd_ & (busyLeft_ ? ~0u : ~0xFu);
+    case kNandCmd: return cmd_ & (busyLeft_ || soc_.clock().now() < doneAt_ ? ~0u : ~0xFu);
     case kNandStatus: return status_;
     case kNandId: return id_;
-    case kNandInt: return cmdDone_ ? 1u : 0u;
+    case kNandInt: return cmdDone_ && soc_.clock().now() >= doneAt_ ? 1u : 0u;
     case kNandExtCtrl: return ext_;
     case kNandId5: return id5_;
     default:
@@ -154,8 +192,11 @@ uint32_t FlashCtrl::nandRead(uint32_t off)
     switch (off) {
     case kNandCmd:
         // The code field reads 0 again once the command has finished.
+        waitDone();
         return busy() ? cmd_ : cmd_ & ~0xFu;
     case kNandInt: {
+        if (cmdDone_)
+            waitDone();
         bool done = !busy() && cmdDone_;
         polled(!done && busyLeft_ == 0, "NAND command-done flag");
         return done ? 1u : 0u;
@@ -213,16 +254,25 @@ void FlashCtrl::command(uint32_t v)
 {
     const NandGeometry &g = chip_.geometry();
     cmd_ = v;
+    opBegin();
     switch (v & 0xFu) {
     case 0x2:
         chip_.reset();
         status_ = chip_.status();
+        opPhase(TimeCause::Bus, cmdAddrPs(1, 0));
+        opPhase(TimeCause::Array, uint64_t(g.times.resetNs) * 1000);
         break;
-    case 0xA:
+    case 0xA: {
         id_ = uint32_t(g.id[0]) << 24 | uint32_t(g.id[1]) << 16 | uint32_t(g.id[2]) << 8 | g.id[3];
-        if (!(ctrl_ & kCtrlReadIdFour) && (ext_ & kExtReadIdFive))
+        uint32_t n = 4;
+        if (!(ctrl_ & kCtrlReadIdFour) && (ext_ & kExtReadIdFive)) {
             id5_ = g.id[4];
+            n = 5;
+        }
+        // Command, one address cycle, tWHR, the ID bytes.
+        opPhase(TimeCause::Bus, uint64_t(2 * writeCyclePs() + n * readCyclePs()) + fieldPs(4, 1));
         break;
+    }
     case 0x9: {
         if (!dmaAddrSet_) {
             error("block erase started without a DmaAddr write");
@@ -242,6 +292,10 @@ void FlashCtrl::command(uint32_t v)
         if (!chip_.erase(static_cast<uint32_t>(block), (ctrl_ & kCtrlWriteProtect) != 0))
             return;   // power cut
         uint8_t s = chip_.status();
+        opPhase(TimeCause::Bus, cmdAddrPs(2, rowCycles()));
+        if (s & NandChip::kStatusNotProtected)   // a refused erase does not reach the array
+            opPhase(TimeCause::Array, uint64_t(g.times.blockEraseNs) * 1000);
+        opPhase(TimeCause::Bus, statusReadPs());
         status_ = s | ((s & NandChip::kStatusFail) || !(s & NandChip::kStatusNotProtected) ? 0x80000000u : 0u);
         break;
     }
@@ -249,6 +303,7 @@ void FlashCtrl::command(uint32_t v)
         error("NAND command code 0x%X is not one this controller runs", v & 0xFu);
         return;
     }
+    opEnd();
     cmdDone_ = true;
     busyLeft_ = busyPolls_;
 }
@@ -330,7 +385,7 @@ uint32_t FlashCtrl::fdmaReg(uint32_t off) const
     case kMainStatus: return mainStatus_;
     case kMainDesc: return mainDesc_;
     case kFdmaDsm: return fdmaDsm_;
-    case kIrqStatus: return irqPending_ ? 1u : 0u;
+    case kIrqStatus: return irqPending_ && soc_.clock().now() >= doneAt_ ? 1u : 0u;
     default: return 0xFFFFFFFFu;
     }
 }
@@ -338,6 +393,8 @@ uint32_t FlashCtrl::fdmaReg(uint32_t off) const
 uint32_t FlashCtrl::fdmaRead(uint32_t off)
 {
     if (off == kIrqStatus) {
+        if (irqPending_)
+            waitDone();
         bool pending = !busy() && irqPending_;
         polled(!pending && busyLeft_ == 0, "flash DMA channel 0 interrupt status");
         return pending ? 1u : 0u;
@@ -484,11 +541,23 @@ void FlashCtrl::transfer(uint32_t dmaCtrl)
     uint32_t rpt = 0;
     int firstBad = -1, firstCorrected = -1;
     bool failed = false;
-    std::vector<uint8_t> raw(g.pageBytes());
+    std::vector<uint8_t> &raw = page_;
+    raw.resize(g.pageBytes());
+    const uint32_t addrCycles = columnCycles() + rowCycles();
+    const double byteCycle = program ? writeCyclePs() : readCyclePs();
+    const uint64_t pageDataPs = uint64_t(byteCycle * g.pageBytes());
+    opBegin();
+    if (fault)
+        opPhase(TimeCause::Bus, cmdAddrPs(2, addrCycles));   // no data moves
     for (uint32_t i = 0; i < pages && !fault; ++i) {
         uint32_t mAddr = mainMem + i * g.mainBytes, sAddr = spareMem + i * g.spareBytes;
         if (!program) {
             chip_.read(page + i, raw.data());
+            opPhase(TimeCause::Bus, cmdAddrPs(2, addrCycles));
+            opPhase(TimeCause::Array, uint64_t(g.times.pageReadNs) * 1000);
+            opPhase(TimeCause::Bus, fieldPs(2, 0) + pageDataPs);   // tRR, the data out
+            busBytes_ += g.pageBytes();
+            busDataPs_ += pageDataPs;
             if (t) {
                 int bits[PageEcc::kMaxSectors];
                 int n = ecc_->decode(t, raw.data(), raw.data() + g.mainBytes, bits);
@@ -517,9 +586,16 @@ void FlashCtrl::transfer(uint32_t dmaCtrl)
                 return;     // power cut
             uint8_t s = chip_.status();
             failed = (s & NandChip::kStatusFail) || !(s & NandChip::kStatusNotProtected);
+            opPhase(TimeCause::Bus, cmdAddrPs(2, addrCycles) + pageDataPs);
+            busBytes_ += g.pageBytes();
+            busDataPs_ += pageDataPs;
+            if (s & NandChip::kStatusNotProtected)   // a refused program does not reach the array
+                opPhase(TimeCause::Array, uint64_t(g.times.pageProgramNs) * 1000);
+            opPhase(TimeCause::Bus, statusReadPs());
         }
     }
 
+    opEnd();
     if (program) {
         uint8_t s = chip_.status();
         status_ = s | (failed ? 0x80000000u : 0u);

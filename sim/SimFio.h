@@ -3,10 +3,18 @@
 // split main/spare descriptors, the I2S bit-mux register (0xE001A000) and the
 // NAND chip behind them.
 //
-// Commands and transfers finish at once (after `busyPolls` polls of the
-// done flags, 0 by default): a NAND reset, read ID or erase when the driver
-// writes its code to Command, a page read or program when it writes the FIO
-// DmaCtrl word with DmaEnable set. A set-up that the blocks would not accept
+// A NAND reset, read ID or erase starts when the driver writes its code to
+// Command, a page read or program when it writes the FIO DmaCtrl word with
+// DmaEnable set. Its effects on the chip, the memory and the report registers
+// are made at once; its done flags (NAND Interrupt CmdDoneInt, the code field
+// of Command, flash DMA IrqStatus) rise when its modeled time has passed: the
+// command and address cycles, the data cycles and the status read on the bus,
+// each byte cycle (TWP + TWH or TRP + TREH of the timing registers, a field of
+// 0 taken as 1) counted in core clock cycles, and the chip's array time of the
+// chip description between them. An operation started while another is
+// still running follows it. A poll of a done flag before its time waits for
+// it (SimClock.h); after that the flag reads busy for `busyPolls` more polls
+// (0 by default). A set-up that the blocks would not accept
 // (no DmaAddr, the flash DMA not started, split mode off or inconsistent,
 // descriptors that do not match each other or the FIO byte count, an
 // unaligned or out-of-range flash address) ends the run with a model error
@@ -24,6 +32,7 @@
 #define SIM_SIMFIO_H
 
 #include "SimBus.h"
+#include "SimClock.h"
 #include "SimEcc.h"
 #include "SimFaults.h"
 #include "SimNand.h"
@@ -85,6 +94,13 @@ public:
     void setFioReg(uint32_t off, uint32_t v);
     RegFile &i2s() { return i2s_; }
 
+    // When the operation last started is done (modeled picoseconds).
+    uint64_t doneAt() const { return doneAt_; }
+    // Data bytes moved over the NAND bus, and their byte cycles alone: the
+    // least bus time those bytes can take at the timing in effect.
+    uint64_t busBytes() const { return busBytes_; }
+    uint64_t busDataPs() const { return busDataPs_; }
+
 private:
     class NandDev;
     class FioDev;
@@ -106,6 +122,20 @@ private:
     void polled(bool idle, const char *what);
     void wrote() { idlePolls_ = 0; }
     bool busy();
+    // Timing of one operation: phases from the end of the one before.
+    void opBegin();
+    void opPhase(TimeCause cause, uint64_t ps);
+    void opEnd() { doneAt_ = opAt_; }
+    void waitDone();
+    uint32_t timingField(int reg, int byte) const;
+    // Ctrl ColumnAddrTwo (bit 25) and PageAddrThree (bit 24).
+    uint32_t columnCycles() const { return (ctrl_ & (1u << 25)) ? 2 : 1; }
+    uint32_t rowCycles() const { return (ctrl_ & (1u << 24)) ? 3 : 2; }
+    double writeCyclePs() const;   // command, address and data-in cycles
+    double readCyclePs() const;    // data-out and status cycles
+    uint64_t fieldPs(int reg, int byte) const;      // one timing field
+    uint64_t cmdAddrPs(uint32_t commands, uint32_t addrCycles) const;   // command and address cycles, then tWB
+    uint64_t statusReadPs() const;                  // status command, tWHR, one read cycle
 
     Soc &soc_;
     NandChip chip_;
@@ -132,6 +162,8 @@ private:
     uint32_t busyPolls_ = 0, busyLeft_ = 0;
     uint32_t idlePolls_ = 0;
     uint64_t transfers_ = 0;
+    uint64_t doneAt_ = 0, opAt_ = 0, busBytes_ = 0, busDataPs_ = 0;
+    std::vector<uint8_t> page_;   // one raw page on its way through the controller
     bool keepLog_ = false;
     std::vector<FlashTransfer> log_;
 };

@@ -22,8 +22,11 @@ NandChip::~NandChip() { releaseStorage(); }
 
 void NandChip::releaseStorage()
 {
+    if (fd_ >= 0) {
+        std::string err;
+        (void)writeBack(err);
+    }
     if (map_) {
-        msync(map_, mapBytes_, MS_SYNC);
         munmap(map_, mapBytes_);
         map_ = nullptr;
     }
@@ -31,7 +34,42 @@ void NandChip::releaseStorage()
         close(fd_);
         fd_ = -1;
     }
+    fileFresh_ = false;
     blocks_.clear();
+    dirty_.clear();
+}
+
+bool NandChip::writeBack(std::string &err)
+{
+    if (fd_ < 0)
+        return true;
+    const NandGeometry &g = cfg_.geometry;
+    size_t blockBytes = size_t(g.pagesPerBlock) * g.pageBytes();
+    std::vector<uint8_t> erased;
+    for (uint32_t b = 0; b < g.blocks; ++b) {
+        if (!dirty_[b] && !fileFresh_)
+            continue;
+        const uint8_t *src = blocks_[b].get();
+        if (!src) {
+            if (erased.empty())
+                erased.assign(blockBytes, 0xFF);
+            src = erased.data();
+        }
+        off_t at = off_t(b) * off_t(blockBytes);
+        for (size_t done = 0; done < blockBytes;) {
+            ssize_t n = pwrite(fd_, src + done, blockBytes - done, at + off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                err = "cannot write NAND image " + cfg_.imagePath + " back: " + std::strerror(n < 0 ? errno : ENOSPC);
+                return false;
+            }
+            done += size_t(n);
+        }
+        dirty_[b] = false;
+    }
+    fileFresh_ = false;
+    return true;
 }
 
 bool NandChip::configure(const NandConfig &cfg, std::string &err)
@@ -50,9 +88,9 @@ bool NandChip::configure(const NandConfig &cfg, std::string &err)
     rng_.seed(cfg_.faults.seed);
     erasedPage_.assign(g.pageBytes(), 0xFF);
 
-    if (cfg_.imagePath.empty()) {
-        blocks_.resize(g.blocks);
-    } else {
+    blocks_.resize(g.blocks);
+    dirty_.assign(g.blocks, false);
+    if (!cfg_.imagePath.empty()) {
         mapBytes_ = static_cast<size_t>(g.imageBytes());
         bool fresh = false;
         fd_ = open(cfg_.imagePath.c_str(), O_RDWR);
@@ -76,15 +114,17 @@ bool NandChip::configure(const NandConfig &cfg, std::string &err)
             releaseStorage();
             return false;
         }
-        void *p = mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-        if (p == MAP_FAILED) {
-            err = "cannot map NAND image " + cfg_.imagePath + ": " + std::strerror(errno);
-            releaseStorage();
-            return false;
+        if (fresh) {
+            fileFresh_ = true;   // erased throughout: written whole at the first write-back
+        } else {
+            void *p = mmap(nullptr, mapBytes_, PROT_READ, MAP_SHARED, fd_, 0);
+            if (p == MAP_FAILED) {
+                err = "cannot map NAND image " + cfg_.imagePath + ": " + std::strerror(errno);
+                releaseStorage();
+                return false;
+            }
+            map_ = static_cast<uint8_t *>(p);
         }
-        map_ = static_cast<uint8_t *>(p);
-        if (fresh)
-            std::memset(map_, 0xFF, mapBytes_);
     }
     applyFactoryMarks();
     return true;
@@ -103,17 +143,20 @@ void NandChip::applyFactoryMarks()
 uint8_t *NandChip::pagePtr(uint32_t page, bool forWrite)
 {
     const NandGeometry &g = cfg_.geometry;
-    if (map_)
-        return map_ + size_t(page) * g.pageBytes();
     uint32_t block = page / g.pagesPerBlock;
     std::unique_ptr<uint8_t[]> &blk = blocks_[block];
     if (!blk) {
         if (!forWrite)
-            return nullptr;
+            return map_ ? map_ + size_t(page) * g.pageBytes() : nullptr;
         size_t n = size_t(g.pagesPerBlock) * g.pageBytes();
         blk.reset(new uint8_t[n]);
-        std::memset(blk.get(), 0xFF, n);
+        if (map_)
+            std::memcpy(blk.get(), map_ + size_t(block) * n, n);
+        else
+            std::memset(blk.get(), 0xFF, n);
     }
+    if (forWrite)
+        dirty_[block] = true;
     return blk.get() + size_t(page % g.pagesPerBlock) * g.pageBytes();
 }
 
@@ -163,6 +206,7 @@ bool NandChip::erase(uint32_t block, bool wpLow)
         std::memset(pagePtr(block * g.pagesPerBlock, true), 0xFF, size_t(g.pagesPerBlock) * g.pageBytes());
     } else {
         blocks_[block].reset();
+        dirty_[block] = true;
     }
     return true;
 }
@@ -197,7 +241,15 @@ bool NandChip::program(uint32_t page, const uint8_t *data, bool wpLow)
     ++programCount_[page];
     ++blockProgramCount_[block];
     uint8_t *dst = pagePtr(page, true);
-    for (uint32_t i = 0; i < g.pageBytes(); ++i)
+    uint32_t i = 0;
+    for (; i + 4 <= g.pageBytes(); i += 4) {
+        uint32_t a, b;
+        std::memcpy(&a, dst + i, 4);
+        std::memcpy(&b, data + i, 4);
+        a &= b;
+        std::memcpy(dst + i, &a, 4);
+    }
+    for (; i < g.pageBytes(); ++i)
         dst[i] &= data[i];
     return true;
 }
@@ -274,11 +326,7 @@ bool NandChip::isErased(uint32_t page) const
 
 bool NandChip::flush(std::string &err)
 {
-    if (map_ && msync(map_, mapBytes_, MS_SYNC) != 0) {
-        err = std::string("cannot write NAND image back: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return writeBack(err);
 }
 
 } // namespace sim

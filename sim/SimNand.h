@@ -76,6 +76,7 @@ private:
     uint8_t *pagePtr(uint32_t page, bool forWrite);
     const uint8_t *pageRead(uint32_t page) const;
     bool cutNow(const char *what, uint32_t where);
+    bool writeBack(std::string &err);
     void releaseStorage();
     void applyFactoryMarks();
 
@@ -89,11 +90,16 @@ private:
     std::vector<uint32_t> blockProgramCount_;
     std::mt19937_64 rng_;
 
-    // Storage: a mapped image file, or blocks allocated on first write.
+    // Storage: a block's contents live in blocks_ from its first write on;
+    // before that they are the image file's, read through a read-only map
+    // (map_), or erased when there is no file or the file is new. Written
+    // blocks go back to the file by flush() and when the chip is released.
     uint8_t *map_ = nullptr;
     size_t mapBytes_ = 0;
     int fd_ = -1;
+    bool fileFresh_ = false;              // the whole file is still to be written
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    std::vector<bool> dirty_;             // written since the last write-back
     std::vector<uint8_t> erasedPage_;
 };
 

@@ -23,13 +23,21 @@ public:
         auto it = regs_.find(offset);
         return it == regs_.end() ? 0 : it->second;
     }
-    void set(uint32_t offset, uint32_t value) { regs_[offset] = value; }
+    void set(uint32_t offset, uint32_t value)
+    {
+        regs_[offset] = value;
+        ++writes_;
+    }
     uint32_t size() const { return size_; }
+    // Counts every store, so that a reader can keep what it derived from the
+    // words until one changes.
+    uint64_t writes() const { return writes_; }
 
 private:
     std::string name_;
     uint32_t size_;
     std::map<uint32_t, uint32_t> regs_;
+    uint64_t writes_ = 0;
 };
 
 } // namespace sim

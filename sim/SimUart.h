@@ -1,5 +1,13 @@
 // UART0 of the SoC as the console uses it: the transmitter-empty status it
 // polls and every byte it transmits, passed to the SoC's console in order.
+//
+// Line rate: the UART clock is the 24 MHz reference divided by the clock
+// controller's UartDivider (0xEC170038), the line runs at that clock / 16 /
+// the divisor latch, and a character takes a start bit, the data bits, the
+// parity bit and the stop bits of LineCtrl. From the store of a byte the
+// transmitter is busy for that time; a LineStatus read while it is waits the
+// rest of it (see SimClock.h) and then reads empty. With either divider 0 the
+// line is not clocked and a byte is gone at once.
 #ifndef SIM_SIMUART_H
 #define SIM_SIMUART_H
 
@@ -38,6 +46,12 @@ public:
     uint32_t lineCtrl() const { return regs_[kLineCtrl / 4]; }
     uint32_t reg(uint32_t offset) const { return regs_[offset / 4]; }
     uint64_t bytesSent() const { return sent_; }
+    // Picoseconds one character takes on the line as set up now (0: not clocked).
+    uint64_t charPs() const;
+    // The sum of the character times of every byte sent.
+    uint64_t linePs() const { return linePs_; }
+    // When the transmitter is empty again.
+    uint64_t txDoneAt() const { return txUntil_; }
 
 private:
     bool dlab() const { return (regs_[kLineCtrl / 4] & kDlab) != 0; }
@@ -48,6 +62,7 @@ private:
     uint32_t busyPolls_ = 0, busy_ = 0;
     bool txEnabled_ = true;
     uint64_t sent_ = 0;
+    uint64_t txUntil_ = 0, linePs_ = 0;
 };
 
 } // namespace sim

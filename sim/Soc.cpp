@@ -47,6 +47,29 @@ Soc::~Soc()
         setCurrent(nullptr);
 }
 
+// The core and Cortex PLLs have no pre- or post-scaler.
+void Soc::deriveClocks()
+{
+    constexpr uint32_t kCoreCtrl = 0x000, kCoreFraction = 0x004, kCortexCtrl = 0x264, kCortexFraction = 0x268;
+    coreHz_ = pllOutputHz(rct_.get(kCoreCtrl), rct_.get(kCoreFraction), 0, 0, kRefClockHz) / 2;
+    cortexHz_ = pllOutputHz(rct_.get(kCortexCtrl), rct_.get(kCortexFraction), 0, 0, kRefClockHz);
+    clocksAt_ = rct_.writes();
+}
+
+double Soc::coreClockHz()
+{
+    if (clocksAt_ != rct_.writes())
+        deriveClocks();
+    return coreHz_;
+}
+
+double Soc::cortexClockHz()
+{
+    if (clocksAt_ != rct_.writes())
+        deriveClocks();
+    return cortexHz_;
+}
+
 void Soc::cacheOp(int op, uint32_t operand)
 {
     ++cpu_.cacheOpCount;

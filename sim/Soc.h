@@ -4,6 +4,7 @@
 #define SIM_SOC_H
 
 #include "SimBus.h"
+#include "SimClock.h"
 #include "SimMemory.h"
 #include "SimRegFile.h"
 #include "SimUart.h"
@@ -83,8 +84,19 @@ public:
     void setAccessBudget(uint64_t n) { accessBudget_ = n; }
     void countAccess();
 
+    // Modeled time (see SimClock.h).
+    Clock &clock() { return clock_; }
+    // The CPU ran this many cycles, at the Cortex clock.
+    void runCpu(uint64_t cycles) { clock_.runCpu(cycles, cortexClockHz()); }
+    // Clocks as the PLL registers of the clock controller give them: the core
+    // clock (half the core PLL's output), which the NAND controller counts
+    // its bus timing in, and the Cortex-A9's clock.
+    double coreClockHz();
+    double cortexClockHz();
+
     // Blocks
     RegFile &rct() { return rct_; }
+    uint32_t rctWord(uint32_t offset) const { return rct_.get(offset); }
     Uart &uart0() { return uart0_; }
     RegFile &gpio(int group) { return gpio_[group]; }
     RegFile &iomux() { return iomux_; }
@@ -103,6 +115,10 @@ private:
     std::string endMessage_;
     uint64_t accessBudget_ = 0;
     uint64_t accesses_ = 0;
+    Clock clock_;
+    uint64_t clocksAt_ = ~0ull;   // rct_.writes() when the two below were derived
+    double coreHz_ = 0, cortexHz_ = 0;
+    void deriveClocks();
 
     RegFile rct_{"clock/reset controller", 0x538u};   // 0xEC170000
     Uart uart0_{*this};                                   // 0xE8005000

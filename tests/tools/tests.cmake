@@ -15,3 +15,9 @@ if(TARGET fwcheck)
   add_test(NAME fwcheck.cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fwcheck_cli.sh $<TARGET_FILE:fwcheck>)
   set_tests_properties(fwcheck.cli PROPERTIES LABELS tools)
 endif()
+
+# Statistics of both runners on the reference job (skipped without the target image).
+add_test(NAME runner.stats.cli
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/runner_stats_cli.sh $<TARGET_FILE:fwprog-host> $<TARGET_FILE:fwprog-emu>
+          ${CMAKE_SOURCE_DIR}/build/target/fwprog/fwprog.bin)
+set_tests_properties(runner.stats.cli PROPERTIES LABELS tools TIMEOUT 300 SKIP_RETURN_CODE 77)

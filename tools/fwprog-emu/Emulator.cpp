@@ -123,6 +123,7 @@ uint64_t Emulator::mmioRead(uc_engine *uc, uint64_t offset, unsigned size, void 
     sim::Soc &soc = w->emu->soc_;
     uint32_t addr = w->base + static_cast<uint32_t>(offset);
     uint32_t v = 0;
+    w->emu->syncCpu();
     if (size != 4)
         soc.modelError("%u-byte read at 0x%08X: registers are read as whole 32-bit words", size, addr);
     else
@@ -137,6 +138,7 @@ void Emulator::mmioWrite(uc_engine *uc, uint64_t offset, unsigned size, uint64_t
     Window *w = static_cast<Window *>(user);
     sim::Soc &soc = w->emu->soc_;
     uint32_t addr = w->base + static_cast<uint32_t>(offset);
+    w->emu->syncCpu();
     if (size != 4)
         soc.modelError("%u-byte write at 0x%08X: registers are written as whole 32-bit words", size, addr);
     else
@@ -205,6 +207,7 @@ bool Emulator::onUnmapped(uc_engine *, uc_mem_type type, uint64_t addr, int size
 RunResult Emulator::run(const RunOptions &opt)
 {
     executed_ = 0;
+    synced_ = 0;
     budget_ = opt.maxInstructions;
     budgetHit_ = false;
     faultEnd_ = sim::RunEnd::None;
@@ -217,6 +220,7 @@ RunResult Emulator::run(const RunOptions &opt)
 
     uc_err err = uc_emu_start(uc_, kLoadAddr, opt.stopAt, 0, 0);
 
+    syncCpu();
     RunResult r;
     r.pc = reg(UC_ARM_REG_PC);
     r.instructions = executed_;

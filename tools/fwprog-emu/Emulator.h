@@ -71,6 +71,13 @@ private:
     static bool onUnmapped(uc_engine *uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void *user);
 
     void fault(sim::RunEnd why, const std::string &msg);
+    // Hands the instructions executed since the last call to the model's
+    // clock, one cycle each.
+    void syncCpu()
+    {
+        soc_.runCpu(executed_ - synced_);
+        synced_ = executed_;
+    }
     void patchMpidrReads();
 
     uc_engine *uc_;
@@ -81,6 +88,7 @@ private:
 
     // Per run
     uint64_t executed_ = 0;
+    uint64_t synced_ = 0;
     uint64_t budget_ = 0;
     uint32_t mpidr_ = 0;
     bool budgetHit_ = false;

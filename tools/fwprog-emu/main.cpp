@@ -3,7 +3,8 @@
 // record where the image's word at offset 0x40 says it lies.
 //
 //   fwprog-emu [--image FILE] [--nand FILE] [--record FILE] [--transcript FILE]
-//              [--trace FILE] [--quiet] [--max-instructions N] [--mpidr V]
+//              [--trace FILE] [--quiet] [--stats] [--stats-json FILE]
+//              [--max-instructions N] [--mpidr V]
 //              [fault options of the NAND model]
 //
 // Options, checks, summary and exit status are the host runner's: see
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,8 +31,14 @@ std::string readImage(const std::string &path, std::vector<uint8_t> &out)
     std::ifstream f(path, std::ios::binary);
     if (!f)
         return "cannot open image " + path + ": " + std::strerror(errno);
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    if (f.bad())
+    f.seekg(0, std::ios::end);
+    std::streamoff size = f.tellg();
+    f.seekg(0, std::ios::beg);
+    if (size < 0 || !f)
+        return "cannot read image " + path;
+    out.resize(static_cast<size_t>(size));
+    f.read(reinterpret_cast<char *>(out.data()), size);
+    if (f.bad() || f.gcount() != size)
         return "cannot read image " + path;
     if (out.empty())
         return "image " + path + " is empty";
@@ -108,7 +114,7 @@ int main(int argc, char **argv)
         app.add_option("--max-instructions", maxInstructions, "end the run after about N instructions (default 5000000000)");
     budgetOpt->check(CLI::PositiveNumber);
     CLI::Option *mpidrOpt = app.add_option("--mpidr", mpidr, "value every MPIDR read returns (e.g. 0x80000001 for core 1)");
-    runner::addOptions(app, opt);
+    runner::addOptions(app, opt, true);
     int st = runner::parse(kProg, app, opt, argc, argv);
     if (st >= 0)
         return st;
@@ -135,9 +141,12 @@ int main(int argc, char **argv)
     ro.maxInstructions = maxInstructions;
     if (mpidrOpt->count())
         ro.mpidr = mpidr;
+    auto started = std::chrono::steady_clock::now();
     emu::RunResult r = emu.run(ro);
 
     runner::Outcome out;
+    out.runWall = std::chrono::steady_clock::now() - started;
+    out.instructions = r.instructions;
     out.end = r.end;
     out.message = r.message;
     uint8_t record[runner::kRecordSize];

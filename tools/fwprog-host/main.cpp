@@ -2,7 +2,11 @@
 // against the SoC model, from the first bring-up call to the jump to address 0.
 //
 //   fwprog-host [--payload FILE] [--nand FILE] [--record FILE] [--transcript FILE]
-//               [--trace FILE] [--quiet] [fault options of the NAND model]
+//               [--trace FILE] [--quiet] [--stats] [--stats-json FILE]
+//               [fault options of the NAND model]
+//
+// The firmware runs natively here, so its own work takes no modeled time:
+// only the flash and the console move the model's clock.
 //
 // Options, checks, summary and exit status are the emulator runner's: see
 // Runner.h.
@@ -26,7 +30,7 @@ int main(int argc, char **argv)
     runner::Options opt;
     std::string payloadPath = FWPROG_DEFAULT_PAYLOAD;
     app.add_option("--payload", payloadPath, "payload file (fwpack output)");
-    runner::addOptions(app, opt);
+    runner::addOptions(app, opt, false);
     int st = runner::parse(kProg, app, opt, argc, argv);
     if (st >= 0)
         return st;
@@ -55,7 +59,9 @@ int main(int argc, char **argv)
     std::memset(zelvhost::resultArea(), 0, zelvhost::kResultSize);
 
     runner::Outcome out;
+    auto started = std::chrono::steady_clock::now();
     out.end = zelvhost::run(soc, [] { ZelvFwprog_Main(); });
+    out.runWall = std::chrono::steady_clock::now() - started;
     out.message = soc.endMessage();
     out.record = static_cast<const uint8_t *>(zelvhost::resultArea());
     return runner::finish(kProg, soc, opt, out);

@@ -5,7 +5,10 @@
 #include "ZelvNAND_PartitionName.h"
 #include "ZelvTypes.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -15,6 +18,10 @@
 namespace runner {
 
 namespace {
+
+const std::chrono::steady_clock::time_point g_started = std::chrono::steady_clock::now();
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 bool writeFile(const std::string &path, const void *data, size_t size)
 {
@@ -52,13 +59,21 @@ int fail(const char *prog, int status, const std::string &why)
     return status;
 }
 
-void addOptions(CLI::App &app, Options &opt)
+void addOptions(CLI::App &app, Options &opt, bool cpuTimeCounted)
 {
+    opt.cpuTimeCounted = cpuTimeCounted;
+    const char *statsHelp = cpuTimeCounted
+        ? "print modeled time by cause (array, bus, console, CPU at the Cortex clock, one cycle per instruction), "
+          "flash operation counts, instructions executed and wall time"
+        : "print modeled time by cause (array, bus, console; the firmware's own CPU time counts as zero in the "
+          "host build), flash operation counts and wall time";
     app.add_option("--nand", opt.nandPath, "flash contents, nanddump layout; created blank if missing");
     app.add_option("--record", opt.recordPath, "where to write the 68-byte result record");
     app.add_option("--transcript", opt.transcriptPath, "where to write the console transcript");
     app.add_option("--trace", opt.tracePath, "where to write the register access trace");
     app.add_flag("--quiet", opt.quiet, "do not echo the console");
+    app.add_flag("--stats", opt.stats, statsHelp);
+    app.add_option("--stats-json", opt.statsJsonPath, "write the statistics of --stats to this file as JSON");
     app.footer("Fault options: --bad-blocks LIST, --fail-erase BLOCK[@N], --fail-program BLOCK[:PAGE][@N],\n"
                "--bitflips BLOCK:PAGE:SECTOR:COUNT, --random-bitflips RATE, --dma-error OP_INDEX[:read|:addr],\n"
                "--power-cut N, --seed S, --write-protect (LIST: numbers and ranges, 3,10-12)");
@@ -105,7 +120,7 @@ std::string checkFiles(Options &opt)
             return flash + ": cannot be created";
         }
     }
-    for (const std::string *p : {&opt.recordPath, &opt.transcriptPath, &opt.tracePath})
+    for (const std::string *p : {&opt.recordPath, &opt.transcriptPath, &opt.tracePath, &opt.statsJsonPath})
         if (!p->empty() && !canCreate(*p))
             return *p + ": cannot be written";
     return "";
@@ -121,6 +136,79 @@ std::string prepare(sim::Soc &soc, const Options &opt)
     if (!opt.quiet)
         soc.setConsoleEcho(stdout);
     return "";
+}
+
+Stats collectStats(const char *prog, sim::Soc &soc, const Options &opt, const Outcome &out)
+{
+    Stats s;
+    s.runner = prog;
+    s.modeledPs = soc.clock().now();
+    for (int c = 0; c < sim::kTimeCauses; ++c)
+        s.causePs[c] = soc.clock().spent(static_cast<sim::TimeCause>(c));
+    s.cpuTimeCounted = opt.cpuTimeCounted;
+    const sim::NandCounters &n = soc.flash().chip().counters();
+    s.pageReads = n.pageReads;
+    s.pagePrograms = n.pagePrograms;
+    s.blockErases = n.blockErases;
+    s.instructions = out.instructions;
+    s.wallSeconds = seconds(std::chrono::steady_clock::now() - g_started);
+    s.runWallSeconds = seconds(out.runWall);
+    const sim::NandArrayTimes &t = soc.flash().chip().geometry().times;
+    s.pageReadNs = t.pageReadNs;
+    s.pageProgramNs = t.pageProgramNs;
+    s.blockEraseNs = t.blockEraseNs;
+    s.busBytes = soc.flash().busBytes();
+    s.busDataPs = soc.flash().busDataPs();
+    s.consoleChars = soc.uart0().bytesSent();
+    s.consoleLinePs = soc.uart0().linePs();
+    return s;
+}
+
+std::string formatStats(const Stats &s)
+{
+    auto sec = [](uint64_t ps) { return double(ps) / double(sim::kPsPerSecond); };
+    char buf[512];
+    std::string t;
+    std::snprintf(buf, sizeof buf, "modeled time: %.6f s (array %.6f s, bus %.6f s, console %.6f s, cpu %.6f s%s)\n",
+                  sec(s.modeledPs), sec(s.causePs[int(sim::TimeCause::Array)]), sec(s.causePs[int(sim::TimeCause::Bus)]),
+                  sec(s.causePs[int(sim::TimeCause::Console)]), sec(s.causePs[int(sim::TimeCause::Cpu)]),
+                  s.cpuTimeCounted ? ", one cycle per instruction" : ": the host build counts the firmware's own time as zero");
+    t += buf;
+    std::snprintf(buf, sizeof buf, "flash operations: %" PRIu64 " page reads, %" PRIu64 " page programs, %" PRIu64 " block erases\n",
+                  s.pageReads, s.pagePrograms, s.blockErases);
+    t += buf;
+    if (s.instructions) {
+        std::snprintf(buf, sizeof buf, "instructions: %" PRIu64 " (%.1f million per second of run wall time)\n", *s.instructions,
+                      s.runWallSeconds > 0 ? double(*s.instructions) / s.runWallSeconds / 1e6 : 0.0);
+        t += buf;
+    }
+    std::snprintf(buf, sizeof buf, "wall time: %.3f s (run %.3f s)\n", s.wallSeconds, s.runWallSeconds);
+    t += buf;
+    return t;
+}
+
+std::string statsJson(const Stats &s)
+{
+    nlohmann::ordered_json j;
+    j["runner"] = s.runner;
+    j["modeled_time_ps"] = {{"total", s.modeledPs},
+                            {"array", s.causePs[int(sim::TimeCause::Array)]},
+                            {"bus", s.causePs[int(sim::TimeCause::Bus)]},
+                            {"console", s.causePs[int(sim::TimeCause::Console)]},
+                            {"cpu", s.causePs[int(sim::TimeCause::Cpu)]}};
+    j["cpu_time_counted"] = s.cpuTimeCounted;
+    j["flash"] = {{"page_reads", s.pageReads}, {"page_programs", s.pagePrograms}, {"block_erases", s.blockErases}};
+    j["instructions"] = s.instructions ? nlohmann::ordered_json(*s.instructions) : nlohmann::ordered_json(nullptr);
+    j["wall_time_s"] = s.wallSeconds;
+    j["run_wall_time_s"] = s.runWallSeconds;
+    j["work"] = {{"page_read_ns", s.pageReadNs},
+                 {"page_program_ns", s.pageProgramNs},
+                 {"block_erase_ns", s.blockEraseNs},
+                 {"bus_bytes", s.busBytes},
+                 {"bus_data_ps", s.busDataPs},
+                 {"console_chars", s.consoleChars},
+                 {"console_line_ps", s.consoleLinePs}};
+    return j.dump(2) + "\n";
 }
 
 int finish(const char *prog, sim::Soc &soc, const Options &opt, const Outcome &out)
@@ -177,6 +265,18 @@ int finish(const char *prog, sim::Soc &soc, const Options &opt, const Outcome &o
                  (unsigned long long)n.pagePrograms, (unsigned long long)n.blockErases);
     if (!out.extra.empty())
         std::fprintf(stderr, "%s\n", out.extra.c_str());
+    if (opt.stats || !opt.statsJsonPath.empty()) {
+        Stats st = collectStats(prog, soc, opt, out);
+        if (opt.stats)
+            std::fputs(formatStats(st).c_str(), stderr);
+        if (!opt.statsJsonPath.empty()) {
+            std::string doc = statsJson(st);
+            if (!writeFile(opt.statsJsonPath, doc.data(), doc.size())) {
+                status = 3;
+                why = opt.statsJsonPath + ": cannot be written";
+            }
+        }
+    }
 
     if (status != 0)
         return fail(prog, status, why);

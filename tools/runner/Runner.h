@@ -17,7 +17,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace runner {
@@ -28,10 +30,16 @@ struct Options {
     sim::NandConfig nand;                 // chip file and fault scenario
     std::string nandPath, recordPath, transcriptPath, tracePath;
     bool quiet = false;
+    bool stats = false;                   // print the run's statistics
+    std::string statsJsonPath;            // and/or write them as JSON
+    bool cpuTimeCounted = false;          // set by addOptions
 };
 
 // Adds the shared options to app, and the fault options to its help.
-void addOptions(CLI::App &app, Options &opt);
+// cpuTimeCounted: whether the runner counts the firmware's own time (the
+// emulator does, one cycle per instruction; the host build cannot and counts
+// it as zero); the help and the statistics say which.
+void addOptions(CLI::App &app, Options &opt, bool cpuTimeCounted);
 
 // Parses the command line: the NAND model's options (faults, --seed) first,
 // the rest through app. Returns -1 to go on, otherwise the exit status
@@ -56,7 +64,32 @@ struct Outcome {
     const uint8_t *record = nullptr;
     std::string noRecordWhy;              // why record is null
     std::string extra;                    // a runner's own summary line, if any
+    std::optional<uint64_t> instructions; // executed (the emulator)
+    std::chrono::steady_clock::duration runWall{};   // wall time of the run itself
 };
+
+// What --stats prints and --stats-json writes.
+struct Stats {
+    std::string runner;
+    uint64_t modeledPs = 0;               // total modeled time
+    uint64_t causePs[sim::kTimeCauses] = {};   // by sim::TimeCause; adds up to modeledPs
+    bool cpuTimeCounted = false;
+    uint64_t pageReads = 0, pagePrograms = 0, blockErases = 0;
+    std::optional<uint64_t> instructions;
+    double wallSeconds = 0;               // the whole process so far
+    double runWallSeconds = 0;            // the run alone
+    // The work done, for a bound on the time it needs: the chip's array
+    // times, the data bytes on the NAND bus and their byte cycles alone, the
+    // characters sent and their line time.
+    uint32_t pageReadNs = 0, pageProgramNs = 0, blockEraseNs = 0;
+    uint64_t busBytes = 0, busDataPs = 0;
+    uint64_t consoleChars = 0, consoleLinePs = 0;
+};
+Stats collectStats(const char *prog, sim::Soc &soc, const Options &opt, const Outcome &out);
+// The text of --stats (lines, each ending in a newline).
+std::string formatStats(const Stats &s);
+// The JSON document of --stats-json.
+std::string statsJson(const Stats &s);
 
 // Writes back the flash file, the transcript and the record, prints the
 // summary to standard error and returns the exit status.
