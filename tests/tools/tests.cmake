@@ -15,3 +15,21 @@ if(TARGET fwcheck)
   add_test(NAME fwcheck.cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fwcheck_cli.sh $<TARGET_FILE:fwcheck>)
   set_tests_properties(fwcheck.cli PROPERTIES LABELS tools)
 endif()
+
+# The fault campaign: its judgement from the command line with stand-in
+# runners, and a bounded seeded run of the real flow. The known faults of the
+# utility that the campaign finds are allowed here so that a new kind of
+# failure stands out; each is a firmware fault on record.
+if(TARGET campaign)
+  add_test(NAME campaign.cli
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/campaign_cli.sh $<TARGET_FILE:campaign> $<TARGET_FILE:fwprog-host>)
+  set_tests_properties(campaign.cli PROPERTIES LABELS tools TIMEOUT 120)
+  add_test(NAME campaign.bounded
+    COMMAND campaign --seed 1 --scenarios 200 --jobs 8
+      --allow "image around a failed block whose mark did not take"
+      --allow "image behind a stale bad-block table"
+      --allow "partition table lost when its blocks failed"
+      --allow "partition table rebuilt after a failed read"
+      --allow "block 0 marked bad but good in the table")
+  set_tests_properties(campaign.bounded PROPERTIES LABELS campaign TIMEOUT 240)
+endif()
