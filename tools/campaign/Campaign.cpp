@@ -290,6 +290,7 @@ private:
             o_.log.push_back(l);
     }
     bool factoryBadExplains(int id) const;
+    bool faultReaches(int id) const;
 
     const Scenario &s_;
     const Setup &setup_;
@@ -332,6 +333,32 @@ bool Judge::factoryBadExplains(int id) const
             uint32_t blocks = (pages + kPagesPerBlock - 1) / kPagesPerBlock;
             return usable(plan_[id]) < blocks;
         }
+    return false;
+}
+
+// Whether a fault of the scenario can make the image of partition id fail:
+// the factory-bad blocks leaving too little room, a failing block or an
+// uncorrectable page in its range or in the partition table's blocks, or a
+// fault that can strike any transfer (DMA errors, random bit flips).
+bool Judge::faultReaches(int id) const
+{
+    const sim::NandFaults &f = s_.faults;
+    if (factoryBadExplains(id) || !f.dmaErrors.empty() || f.randomBitflipRate > 0)
+        return true;
+    auto inReach = [&](uint32_t b) {
+        const fwcheck::Range &t = plan_[fwcheck::kTablePartition];
+        bool own = id < fwcheck::kNumFwPartitions && b >= plan_[id].start && b < plan_[id].start + plan_[id].count;
+        return own || (b >= t.start && b < t.start + t.count);
+    };
+    for (const sim::EraseFault &e : f.eraseFails)
+        if (inReach(e.block))
+            return true;
+    for (const sim::ProgramFault &p : f.programFails)
+        if (inReach(p.block))
+            return true;
+    for (const sim::BitFlipFault &b : f.bitFlips)
+        if (b.count > 6 && inReach(b.block))
+            return true;
     return false;
 }
 
@@ -479,8 +506,17 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
                     fail("rerun failed", "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] +
                                              " code -" + std::to_string(code[p]));
             }
-    if (!rerun && !success)
-        o_.explained.push_back("first run FAIL under faults");
+    // A failed image of the first run needs a fault that can reach it.
+    if (!rerun)
+        for (int p = 0; p < fwcheck::kNumPartitions; p++)
+            if (present[p] && code[p] != 0) {
+                if (faultReaches(p))
+                    o_.explained.push_back("first-run image failure under faults");
+                else
+                    fail("image failed without a fault to explain it",
+                         "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] + " code -" +
+                             std::to_string(code[p]));
+            }
     return true;
 }
 
