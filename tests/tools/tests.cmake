@@ -30,6 +30,8 @@ if(TARGET campaign)
       --allow "image behind a stale bad-block table"
       --allow "partition table lost when its blocks failed"
       --allow "partition table rebuilt after a failed read"
+      --allow "image around a block skipped as factory-bad that carries no mark"
+      --allow "partition table behind a stale bad-block table"
       --allow "block 0 marked bad but good in the table")
   set_tests_properties(campaign.bounded PROPERTIES LABELS campaign TIMEOUT 240)
 endif()

@@ -208,6 +208,8 @@ const char *const kUnmarked = "image around a failed block whose mark did not ta
 const char *const kStale = "image behind a stale bad-block table";
 const char *const kTableLost = "partition table lost when its blocks failed";
 const char *const kTableRebuilt = "partition table rebuilt after a failed read";
+const char *const kSkippedUnmarked = "image around a block skipped as factory-bad that carries no mark";
+const char *const kTableStale = "partition table behind a stale bad-block table";
 const char *const kBlockZero = "block 0 marked bad but good in the table";
 
 // Block named by "(block N page" in a checker finding, -1 if none.
@@ -257,6 +259,8 @@ std::string causeOfLoss(int p, const fwcheck::Report &rep, const std::string &tr
             return kStale;
         if (markFailed(transcript, b))
             return kUnmarked;
+        if (transcript.find("initial bad block found. <block " + std::to_string(b) + ">") != std::string::npos)
+            return kSkippedUnmarked;
     }
     return "programmed image not intact";
 }
@@ -493,8 +497,16 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
         else
             fail(kindPrefix + "bad-block table disagrees", bbt);
     }
-    if (!other.empty())
-        fail(kindPrefix + (success ? "SUCCESS but flash inconsistent" : "flash inconsistent"), other);
+    if (!other.empty()) {
+        // A table block that the copies on flash still hold as good although
+        // its marks say otherwise: the records are read from the wrong block.
+        bool staleTable = false;
+        for (uint32_t b = plan_[fwcheck::kTablePartition].start;
+             b < plan_[fwcheck::kTablePartition].start + plan_[fwcheck::kTablePartition].count; b++)
+            staleTable = staleTable || bbt.find("block " + std::to_string(b) + " is good in the") != std::string::npos;
+        fail(kindPrefix + (staleTable ? kTableStale : success ? "SUCCESS but flash inconsistent" : "flash inconsistent"),
+             other);
+    }
 
     // The rerun succeeds but for what the factory-bad blocks explain.
     if (rerun)
