@@ -186,20 +186,25 @@ int findingSubject(const std::string &f)
     return -2;
 }
 
-// Lines of the transcript that show a bad-block table copy that could not be
-// written, or a block whose marks could not be read: the table in RAM and the
-// copies on flash may then differ from the marks through the flash's fault.
-bool tableWriteFailed(const std::string &t)
+// Why the bad-block table on flash may differ from the marks through the
+// flash's fault, by the lines of the transcript: a table copy that could not
+// be written, or a block classified bad because its marks could not be read
+// (or were read through random bit flips). Empty when nothing explains it.
+std::string tableExplanation(const std::string &t, const sim::NandFaults &f)
 {
-    static const char *const kLines[] = {
+    static const char *const kWriteLines[] = {
         "Erase failed. <block",   "Program failed. <block", "Read failed. <block", "Check failed. <block",
         "Check spare failed. <block", "No space left to write bad block table.", "Update BBT failed!",
-        "ZelvNand_Read failed, treat this block as bad block!", "Read spare failed <block",
     };
-    for (const char *l : kLines)
+    for (const char *l : kWriteLines)
         if (t.find(l) != std::string::npos)
-            return true;
-    return false;
+            return "a table copy could not be written";
+    if (t.find("ZelvNand_Read failed, treat this block as bad block!") != std::string::npos ||
+        t.find("Read spare failed <block") != std::string::npos)
+        return "a block was classified after a failed read of its marks";
+    if (f.randomBitflipRate > 0)
+        return "marks read through random bit flips";
+    return "";
 }
 
 // Names of the ways in which an image that the record calls programmed was
@@ -301,7 +306,7 @@ private:
     Outcome &o_;
     fwcheck::Range plan_[fwcheck::kNumFwPartitions];
     std::string base_, flash_;
-    bool firstTableExplained_ = false;
+    std::string firstTableExplained_;
 };
 
 std::vector<std::string> Judge::runnerArgs(const std::vector<std::string> &faults, bool forReplay) const
@@ -384,7 +389,7 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
             // What the cut run did to the bad-block table carries over to the rerun.
             std::string transcript;
             readFile(base_ + ".log", transcript);
-            firstTableExplained_ = tableWriteFailed(transcript) || s_.faults.randomBitflipRate > 0;
+            firstTableExplained_ = tableExplanation(transcript, s_.faults);
         }
         return false;
     case RunEnd::Hung:
@@ -484,16 +489,15 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
             other += (other.empty() ? "" : "; ") + f;
     }
     if (!bbt.empty()) {
-        bool explained = !rerun ? (tableWriteFailed(transcript) || s_.faults.randomBitflipRate > 0)
-                                : firstTableExplained_;
+        std::string explained = !rerun ? tableExplanation(transcript, s_.faults) : firstTableExplained_;
         if (!rerun)
             firstTableExplained_ = explained;
         if (bbt.find("bad-block table: block 0 is good in the") != std::string::npos &&
             bbt.find("late-developed bad by its marks") != std::string::npos && bbt.find("; ") == std::string::npos)
             fail(kindPrefix + kBlockZero, bbt);
-        else if (explained)
-            o_.explained.push_back(rerun ? "bad-block table left stale by the first run's failed table write"
-                                         : "bad-block table stale after a failed table write");
+        else if (!explained.empty())
+            o_.explained.push_back(std::string(rerun ? "rerun " : "") + "bad-block table differs from the marks: " +
+                                   explained + (rerun ? " (first run)" : ""));
         else
             fail(kindPrefix + "bad-block table disagrees", bbt);
     }

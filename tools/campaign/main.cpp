@@ -221,16 +221,16 @@ int main(int argc, char **argv)
     if (tot.explained.empty())
         std::printf("  none\n");
     for (const auto &e : tot.explained)
-        std::printf("  %-70s %llu\n", e.first.c_str(), (unsigned long long)e.second);
+        std::printf("  %-100s %llu\n", e.first.c_str(), (unsigned long long)e.second);
     std::printf("failures by kind:\n");
     if (tot.failures.empty())
         std::printf("  none\n");
     for (const auto &f : tot.failures)
-        std::printf("  %-70s %llu\n", f.first.c_str(), (unsigned long long)f.second);
+        std::printf("  %-100s %llu\n", f.first.c_str(), (unsigned long long)f.second);
     if (!tot.known.empty()) {
         std::printf("known faults (allowed, %llu scenarios):\n", (unsigned long long)tot.knownScenarios);
         for (const auto &f : tot.known)
-            std::printf("  %-70s %llu\n", f.first.c_str(), (unsigned long long)f.second);
+            std::printf("  %-100s %llu\n", f.first.c_str(), (unsigned long long)f.second);
     }
     std::printf("campaign: %llu passed, %llu failed\n", (unsigned long long)(tot.scenarios - tot.failedScenarios),
                 (unsigned long long)tot.failedScenarios);
