@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -33,6 +34,11 @@
 #include <vector>
 
 namespace {
+
+// Set by SIGINT or SIGTERM: no new scenario starts, the ones running finish
+// and clean up, and the totals are printed.
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
 
 std::string selfDir()
 {
@@ -134,6 +140,8 @@ int main(int argc, char **argv)
             indices.push_back(start + k);
     }
 
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     auto t0 = std::chrono::steady_clock::now();
     std::atomic<size_t> next{0};
     std::mutex mu;
@@ -183,7 +191,7 @@ int main(int argc, char **argv)
     std::vector<std::thread> workers;
     for (unsigned j = 0; j < jobs; j++)
         workers.emplace_back([&] {
-            for (;;) {
+            while (!g_stop) {
                 size_t i = next++;
                 if (i >= indices.size())
                     return;
@@ -200,6 +208,9 @@ int main(int argc, char **argv)
     else
         removeTree(setup.workDir);
 
+    if (g_stop)
+        std::printf("\ncampaign: interrupted after %llu of %zu scenarios\n", (unsigned long long)tot.scenarios,
+                    indices.size());
     std::printf("\ncampaign: seed %llu, %llu scenarios, %u jobs, %.1f s\n", (unsigned long long)seed,
                 (unsigned long long)tot.scenarios, jobs, secs);
     std::printf("scenarios run:    %llu\n", (unsigned long long)tot.scenarios);
@@ -234,5 +245,5 @@ int main(int argc, char **argv)
     }
     std::printf("campaign: %llu passed, %llu failed\n", (unsigned long long)(tot.scenarios - tot.failedScenarios),
                 (unsigned long long)tot.failedScenarios);
-    return tot.failedScenarios ? 1 : 0;
+    return tot.failedScenarios || g_stop ? 1 : 0;
 }
