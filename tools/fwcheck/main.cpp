@@ -15,7 +15,7 @@
 // missing or unreadable, a flash file of the wrong size, a payload or manifest
 // that cannot be read), with one line on standard error.
 #include "FwCheck.h"
-#include "FwPayload.h"
+#include "FwCheckInput.h"
 
 #include <CLI/CLI.hpp>
 
@@ -27,78 +27,6 @@
 #include <vector>
 
 namespace {
-
-// Partition id of each image slot; the device tree has none of its own.
-int partitionOf(fwpack::Slot s)
-{
-    switch (s) {
-    case fwpack::BST: return 0;
-    case fwpack::BLD: return 2;
-    case fwpack::PBA: return 3;
-    case fwpack::SYS: return 4;
-    case fwpack::DSP: return 5;
-    case fwpack::ROM: return 6;
-    case fwpack::LNX: return 7;
-    case fwpack::RFS: return 8;
-    default: return -1;
-    }
-}
-
-uint32_t le32(const uint8_t *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
-bool loadPayload(const std::string &path, fwcheck::Expected &exp, std::string &err)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err = path + ": cannot be read: " + std::strerror(errno);
-        return false;
-    }
-    char head[8] = {};
-    in.read(head, sizeof head);
-    in.close();
-
-    fwpack::Payload p;
-    if (std::memcmp(head, "ZELVFWPK", 8) == 0) {
-        if (!fwpack::readPayloadFile(path, p, err))
-            return false;
-    } else {
-        std::vector<fwpack::ImageSpec> specs;
-        std::vector<std::string> deps;
-        if (!fwpack::parseManifest(path, specs, deps, err) || !fwpack::buildPayload(specs, p, err))
-            return false;
-    }
-    for (int s = 0; s < fwpack::NUM_SLOTS; s++) {
-        const fwpack::SlotPlace &pl = p.slots[s];
-        if (!pl.present)
-            continue;
-        if (pl.end < pl.begin || pl.end - pl.begin < fwpack::kHeaderSize || pl.end > p.bytes.size()) {
-            err = path + ": image " + fwpack::kSlotNames[s] + " lies outside the payload";
-            return false;
-        }
-        const uint8_t *h = p.bytes.data() + pl.begin;
-        fwcheck::Image img;
-        img.partition = partitionOf(static_cast<fwpack::Slot>(s));
-        img.crc32 = le32(h);
-        img.verNum = le32(h + 4);
-        img.verDate = le32(h + 8);
-        img.imgLen = le32(h + 12);
-        img.memAddr = le32(h + 16);
-        img.flag = le32(h + 20);
-        img.magic = le32(h + 24);
-        const uint8_t *end = p.bytes.data() + pl.end;
-        img.data.assign(h + fwpack::kHeaderSize, end);
-        if (s == fwpack::DTB) {
-            exp.hasDtb = true;
-            exp.dtb = std::move(img);
-        } else {
-            exp.images.push_back(std::move(img));
-        }
-    }
-    return true;
-}
 
 bool loadFlash(const std::string &path, std::vector<uint8_t> &flash, std::string &err)
 {
@@ -143,7 +71,7 @@ int main(int argc, char **argv)
     std::string err;
     fwcheck::Expected exp;
     std::vector<uint8_t> flash;
-    if (!loadFlash(flashPath, flash, err) || !loadPayload(payloadPath, exp, err)) {
+    if (!loadFlash(flashPath, flash, err) || !fwcheck::loadExpected(payloadPath, exp, err)) {
         std::fprintf(stderr, "fwcheck: %s\n", err.c_str());
         return 2;
     }

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# campaign from the command line, with stand-in runners that misbehave on
+# purpose: an image corrupted behind the runner's back, a run that never ends,
+# a run that ends on its budget. Each must fail the campaign with its kind and
+# a replay line; --allow turns a kind into a known fault; the same seed and
+# scenario number give the same faults; the scenario files are cleaned up.
+set -u
+CAMPAIGN=$1
+FWPROG_HOST=$2
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+
+# Runs the real runner without the scenario's faults, then zeroes the first
+# 512 bytes of the bootloader's first page (block 3) when the run succeeded:
+# more bit errors than the code corrects.
+cat >"$T/corrupting" <<EOF
+#!/usr/bin/env bash
+keep=()
+while [ \$# -gt 0 ]; do
+  case "\$1" in
+    --payload|--nand|--record|--transcript) keep+=("\$1" "\$2"); shift 2 ;;
+    --quiet) keep+=("\$1"); shift ;;
+    --*) shift 2 ;;
+    *) shift ;;
+  esac
+done
+"$FWPROG_HOST" "\${keep[@]}" || exit \$?
+for ((i = 0; i < \${#keep[@]}; i++)); do
+  [ "\${keep[\$i]}" = --nand ] && nand=\${keep[\$((i + 1))]}
+done
+dd if=/dev/zero of="\$nand" bs=512 seek=\$((3 * 64 * 2112 / 512)) count=1 conv=notrunc status=none
+EOF
+printf '#!/usr/bin/env bash\nsleep 30\n' >"$T/hanging"
+printf '#!/usr/bin/env bash\necho "fwprog-host: run ended: budget exhausted" >&2\nexit 3\n' >"$T/budget"
+chmod +x "$T/corrupting" "$T/hanging" "$T/budget"
+mkdir "$T/work"
+
+run() { "$CAMPAIGN" --tmpdir "$T/work" "$@" >"$T/out" 2>&1; }
+
+# Scenario 0 of seed 7 has no power cut: one run, which succeeds without faults.
+run --seed 7 --scenarios 1 --jobs 1 --fwprog-host "$T/corrupting"
+rc=$?
+check "corrupted image: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "corrupted image: kind named" 'grep -q "^FAILED scenario 0: programmed image not intact: partition 2 Bootloader" "$T/out"'
+check "corrupted image: replay line" 'grep -q "replay: .*campaign --seed 7 --scenario 0$" "$T/out"'
+check "corrupted image: closing line" 'grep -qx "campaign: 0 passed, 1 failed" "$T/out"'
+
+run --seed 7 --scenarios 1 --jobs 1 --fwprog-host "$T/corrupting" --allow "programmed image not intact"
+rc=$?
+check "allowed kind: exit status 0 (got $rc)" '[ $rc -eq 0 ]'
+check "allowed kind: reported as known" 'grep -q "^KNOWN scenario 0: programmed image not intact" "$T/out"'
+check "allowed kind: closing line" 'grep -qx "campaign: 1 passed, 0 failed" "$T/out"'
+
+run --seed 5 --scenarios 2 --jobs 2 --timeout 1 --fwprog-host "$T/hanging"
+rc=$?
+check "hanging run: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "hanging run: kind named" '[ "$(grep -c "^FAILED scenario [01]: hang: still running after 1 s, killed" "$T/out")" -eq 2 ]'
+
+run --seed 5 --scenarios 1 --fwprog-host "$T/budget"
+rc=$?
+check "budget: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "budget: kind named" 'grep -q "^FAILED scenario 0: no end: budget exhausted" "$T/out"'
+
+# The same seed and number give the same scenario, another seed another one.
+run --seed 9 --scenario 4 --fwprog-host "$T/budget"
+a=$(grep "^faults:" "$T/out")
+run --seed 9 --scenario 4 --fwprog-host "$T/budget"
+b=$(grep "^faults:" "$T/out")
+run --seed 10 --scenario 4 --fwprog-host "$T/budget"
+c=$(grep "^faults:" "$T/out")
+check "replay: same faults for the same seed and number" '[ -n "$a" ] && [ "$a" = "$b" ]'
+check "replay: other faults for another seed" '[ "$a" != "$c" ]'
+
+check "scenario files removed" '[ -z "$(ls -A "$T/work")" ]'
+
+run --seed 1 --scenarios 1 --payload "$T/nosuch.fwp"
+rc=$?
+check "missing payload: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
+
+exit $fail

@@ -1,0 +1,570 @@
+#include "Campaign.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace campaign {
+
+namespace {
+
+constexpr uint32_t kRecordMagic = 0xB0329AC3u;
+constexpr size_t kRecordBytes = 68;
+constexpr uint32_t kPagesPerBlock = fwcheck::kPagesPerBlock;
+constexpr uint32_t kMainBytes = fwcheck::kMainBytes;
+
+uint32_t le32(const uint8_t *p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+bool readFile(const std::string &path, std::string &out)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    out.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
+// Quotes a word for a shell command line when it needs it.
+std::string shellWord(const std::string &w)
+{
+    if (!w.empty() && w.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:@,=+") ==
+                          std::string::npos)
+        return w;
+    std::string q = "'";
+    for (char c : w)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string commandLine(const std::vector<std::string> &argv)
+{
+    std::string s;
+    for (const std::string &a : argv)
+        s += (s.empty() ? "" : " ") + shellWord(a);
+    return s;
+}
+
+// Runs argv with standard output discarded and standard error to errPath;
+// kills it after timeout seconds.
+RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &errPath, double timeout)
+{
+    RunEnd r;
+    std::vector<char *> cargv;
+    for (const std::string &a : argv)
+        cargv.push_back(const_cast<char *>(a.c_str()));
+    cargv.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) {
+        r.kind = RunEnd::NotStarted;
+        r.text = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
+        return r;
+    }
+
+    auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    bool hung = false;
+    for (;;) {
+        pid_t w = waitpid(pid, &status, WNOHANG);
+        if (w == pid)
+            break;
+        if (w < 0 && errno != EINTR) {
+            r.kind = RunEnd::NotStarted;
+            r.text = std::string("waitpid: ") + std::strerror(errno);
+            return r;
+        }
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!hung && elapsed > timeout) {
+            kill(pid, SIGKILL);
+            hung = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(hung ? 1 : 10));
+    }
+
+    std::string err;
+    readFile(errPath, err);
+    if (hung) {
+        r.kind = RunEnd::Hung;
+        r.text = "still running after " + std::to_string((int)timeout) + " s, killed";
+        return r;
+    }
+    if (!WIFEXITED(status)) {
+        r.kind = RunEnd::Other;
+        r.exitStatus = -1;
+        r.text = "runner died with signal " + std::to_string(WTERMSIG(status));
+        return r;
+    }
+    r.exitStatus = WEXITSTATUS(status);
+    const std::string tag = "fwprog-host: run ended: ";
+    size_t at = err.find(tag);
+    if (at != std::string::npos) {
+        size_t eol = err.find('\n', at);
+        r.text = err.substr(at + tag.size(), eol == std::string::npos ? std::string::npos : eol - at - tag.size());
+    }
+    if (r.exitStatus == 2) {
+        r.kind = RunEnd::BadInput;
+        size_t eol = err.find('\n');
+        r.text = err.substr(0, eol);
+    } else if (r.text.rfind("jump to address 0", 0) == 0) {
+        r.kind = RunEnd::Jump;
+    } else if (r.text.rfind("power cut", 0) == 0) {
+        r.kind = RunEnd::PowerCut;
+    } else {
+        r.kind = RunEnd::Other;
+        if (r.text.empty())
+            r.text = "no end reported (exit status " + std::to_string(r.exitStatus) + ")";
+    }
+    return r;
+}
+
+// The flash file, mapped for the checker.
+class MappedFlash {
+public:
+    explicit MappedFlash(const std::string &path)
+    {
+        int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && (size_t)st.st_size == fwcheck::kFlashBytes) {
+            void *p = mmap(nullptr, fwcheck::kFlashBytes, PROT_READ, MAP_SHARED, fd, 0);
+            if (p != MAP_FAILED)
+                data_ = static_cast<const uint8_t *>(p);
+        }
+        close(fd);
+    }
+    ~MappedFlash()
+    {
+        if (data_)
+            munmap(const_cast<uint8_t *>(data_), fwcheck::kFlashBytes);
+    }
+    const uint8_t *data() const { return data_; }
+
+private:
+    const uint8_t *data_ = nullptr;
+};
+
+bool startsWith(const std::string &s, const char *p) { return s.rfind(p, 0) == 0; }
+
+// Which partition a checker finding is about: an id, -1 for the bad-block
+// table, -2 for the partition table or meta record.
+int findingSubject(const std::string &f)
+{
+    if (startsWith(f, "bad-block table:"))
+        return -1;
+    if (startsWith(f, "partition table:") || startsWith(f, "meta record:"))
+        return -2;
+    int id = -1;
+    if (std::sscanf(f.c_str(), "partition %d ", &id) == 1 && id >= 0 && id < fwcheck::kNumPartitions)
+        return id;
+    return -2;
+}
+
+// Why the bad-block table on flash may differ from the marks through the
+// flash's fault, by the lines of the transcript: a table copy that could not
+// be written, or a block classified bad because its marks could not be read
+// (or were read through random bit flips). Empty when nothing explains it.
+std::string tableExplanation(const std::string &t, const sim::NandFaults &f)
+{
+    static const char *const kWriteLines[] = {
+        "Erase failed. <block",   "Program failed. <block", "Read failed. <block", "Check failed. <block",
+        "Check spare failed. <block", "No space left to write bad block table.", "Update BBT failed!",
+    };
+    for (const char *l : kWriteLines)
+        if (t.find(l) != std::string::npos)
+            return "a table copy could not be written";
+    if (t.find("ZelvNand_Read failed, treat this block as bad block!") != std::string::npos ||
+        t.find("Read spare failed <block") != std::string::npos)
+        return "a block was classified after a failed read of its marks";
+    if (f.randomBitflipRate > 0)
+        return "marks read through random bit flips";
+    return "";
+}
+
+// Names of the ways in which an image that the record calls programmed was
+// found lost, by what the transcript and the flash show of the cause.
+const char *const kUnmarked = "image around a failed block whose mark did not take";
+const char *const kStale = "image behind a stale bad-block table";
+const char *const kTableLost = "partition table lost when its blocks failed";
+const char *const kTableRebuilt = "partition table rebuilt after a failed read";
+const char *const kSkippedUnmarked = "image around a block skipped as factory-bad that carries no mark";
+const char *const kTableStale = "partition table behind a stale bad-block table";
+const char *const kBlockZero = "block 0 marked bad but good in the table";
+
+// Block named by "(block N page" in a checker finding, -1 if none.
+int problemBlock(const std::string &f)
+{
+    size_t at = f.find("(block ");
+    int b = -1;
+    if (at == std::string::npos || std::sscanf(f.c_str() + at, "(block %d page", &b) != 1)
+        return -1;
+    return b;
+}
+
+bool markFailed(const std::string &transcript, int block)
+{
+    return transcript.find("mark bad block failed. <block " + std::to_string(block) + ">") != std::string::npos;
+}
+
+// Whether the block carries the utility's own marks (pages 2 and 3).
+bool lateMarked(const uint8_t *flash, int block)
+{
+    for (uint32_t pg = 2; pg < 4; pg++)
+        if (flash[((size_t)block * kPagesPerBlock + pg) * fwcheck::kPageBytes + kMainBytes] != 0xFF)
+            return true;
+    return false;
+}
+
+std::string causeOfLoss(int p, const fwcheck::Report &rep, const std::string &transcript, const uint8_t *flash)
+{
+    if (rep.parts[p].state == fwcheck::PartState::NotRecorded) {
+        for (int b = 1; b <= 2; b++)
+            if (markFailed(transcript, b))
+                return lateMarked(flash, b) ? kStale : kUnmarked;
+        for (const std::string &f : rep.findings)
+            if (startsWith(f, "partition table: no good block"))
+                return kTableLost;
+        if (transcript.find("Can't get ptb, erase it") != std::string::npos)
+            return kTableRebuilt;
+        return "programmed image not recorded";
+    }
+    for (const std::string &f : rep.findings) {
+        if (findingSubject(f) != p)
+            continue;
+        int b = problemBlock(f);
+        if (b < 0)
+            continue;
+        if (lateMarked(flash, b))
+            return kStale;
+        if (markFailed(transcript, b))
+            return kUnmarked;
+        if (transcript.find("initial bad block found. <block " + std::to_string(b) + ">") != std::string::npos)
+            return kSkippedUnmarked;
+    }
+    return "programmed image not intact";
+}
+
+class Judge {
+public:
+    Judge(const Scenario &s, const Setup &setup, Outcome &o) : s_(s), setup_(setup), o_(o)
+    {
+        fwcheck::firmwarePlan(plan_);
+        char name[64];
+        std::snprintf(name, sizeof name, "/s%llu", (unsigned long long)s.index);
+        base_ = setup.workDir + name;
+        flash_ = base_ + ".nand";
+        std::remove(flash_.c_str());
+    }
+    ~Judge()
+    {
+        if (!setup_.keepFiles)
+            for (const char *ext : {".nand", ".rec", ".log", ".err"})
+                std::remove((base_ + ext).c_str());
+    }
+    void run();
+
+private:
+    std::vector<std::string> runnerArgs(const std::vector<std::string> &faults, bool forReplay) const;
+    bool runOnce(bool rerun, RunEnd &end, bool &success);
+    void fail(const std::string &kind, const std::string &detail) { o_.failures.emplace_back(kind, detail); }
+    void note(const std::string &l)
+    {
+        if (setup_.verbose)
+            o_.log.push_back(l);
+    }
+    bool factoryBadExplains(int id) const;
+    bool faultReaches(int id) const;
+
+    const Scenario &s_;
+    const Setup &setup_;
+    Outcome &o_;
+    fwcheck::Range plan_[fwcheck::kNumFwPartitions];
+    std::string base_, flash_;
+    std::string firstTableExplained_;
+};
+
+std::vector<std::string> Judge::runnerArgs(const std::vector<std::string> &faults, bool forReplay) const
+{
+    std::string f = forReplay ? "scenario.nand" : flash_;
+    std::vector<std::string> a = {setup_.fwprogHost, "--payload", setup_.payload, "--nand", f};
+    if (!forReplay) {
+        a.insert(a.end(), {"--record", base_ + ".rec", "--transcript", base_ + ".log"});
+        a.push_back("--quiet");
+    }
+    a.insert(a.end(), faults.begin(), faults.end());
+    return a;
+}
+
+// A partition that cannot take its image because of the factory-bad blocks
+// alone: too few blocks of its range left, or no block left for the partition
+// table.
+bool Judge::factoryBadExplains(int id) const
+{
+    auto usable = [&](const fwcheck::Range &r) {
+        uint32_t n = 0;
+        for (uint32_t b = r.start; b < r.start + r.count; b++)
+            n += !s_.isFactoryBad(b);
+        return n;
+    };
+    if (usable(plan_[fwcheck::kTablePartition]) == 0)
+        return true;
+    if (id < 0 || id >= fwcheck::kNumFwPartitions)
+        return false;
+    for (const fwcheck::Image &img : setup_.expected.images)
+        if (img.partition == id) {
+            uint32_t pages = img.imgLen == 0 ? 1 : (img.imgLen + kMainBytes - 1) / kMainBytes;
+            uint32_t blocks = (pages + kPagesPerBlock - 1) / kPagesPerBlock;
+            return usable(plan_[id]) < blocks;
+        }
+    return false;
+}
+
+// Whether a fault of the scenario can make the image of partition id fail:
+// the factory-bad blocks leaving too little room, a failing block or an
+// uncorrectable page in its range or in the partition table's blocks, or a
+// fault that can strike any transfer (DMA errors, random bit flips).
+bool Judge::faultReaches(int id) const
+{
+    const sim::NandFaults &f = s_.faults;
+    if (factoryBadExplains(id) || !f.dmaErrors.empty() || f.randomBitflipRate > 0)
+        return true;
+    auto inReach = [&](uint32_t b) {
+        const fwcheck::Range &t = plan_[fwcheck::kTablePartition];
+        bool own = id < fwcheck::kNumFwPartitions && b >= plan_[id].start && b < plan_[id].start + plan_[id].count;
+        return own || (b >= t.start && b < t.start + t.count);
+    };
+    for (const sim::EraseFault &e : f.eraseFails)
+        if (inReach(e.block))
+            return true;
+    for (const sim::ProgramFault &p : f.programFails)
+        if (inReach(p.block))
+            return true;
+    for (const sim::BitFlipFault &b : f.bitFlips)
+        if (b.count > 6 && inReach(b.block))
+            return true;
+    return false;
+}
+
+bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
+{
+    const char *which = rerun ? "rerun" : "first run";
+    std::string kindPrefix = rerun ? "rerun " : "";
+    end = spawnAndWait(runnerArgs(rerun ? s_.rerunOptions() : s_.firstRunOptions(), false), base_ + ".err",
+                       setup_.timeoutSeconds);
+    note(std::string(which) + ": " + (end.text.empty() ? "?" : end.text) + ", exit status " +
+         std::to_string(end.exitStatus));
+    switch (end.kind) {
+    case RunEnd::Jump:
+        break;
+    case RunEnd::PowerCut:
+        if (rerun || !s_.hasPowerCut()) {
+            fail(kindPrefix + "unexpected power cut", end.text);
+        } else {
+            // What the cut run did to the bad-block table carries over to the rerun.
+            std::string transcript;
+            readFile(base_ + ".log", transcript);
+            firstTableExplained_ = tableExplanation(transcript, s_.faults);
+        }
+        return false;
+    case RunEnd::Hung:
+        fail(kindPrefix + "hang", end.text);
+        return false;
+    case RunEnd::Other:
+        fail(kindPrefix + "no end", end.text);
+        return false;
+    case RunEnd::BadInput:
+    case RunEnd::NotStarted:
+        fail("runner error", end.text);
+        return false;
+    }
+
+    // The result record.
+    std::string rec;
+    if (!readFile(base_ + ".rec", rec) || rec.size() != kRecordBytes) {
+        fail(kindPrefix + "record", "no 68-byte result record written");
+        return false;
+    }
+    const uint8_t *r = reinterpret_cast<const uint8_t *>(rec.data());
+    if (le32(r) != kRecordMagic) {
+        fail(kindPrefix + "record", "result record magic wrong");
+        return false;
+    }
+    int code[fwcheck::kNumPartitions];
+    bool present[fwcheck::kNumPartitions] = {};
+    for (const fwcheck::Image &img : setup_.expected.images)
+        if (img.partition >= 0)
+            present[img.partition] = true;
+    success = true;
+    std::string codes;
+    for (int p = 0; p < fwcheck::kNumPartitions; p++) {
+        uint32_t flag = le32(r + 8 + 4 * p);
+        code[p] = (int)(flag >> 24);
+        if (present[p] != (flag != 0)) {
+            fail(kindPrefix + "record", "flag of partition " + std::to_string(p) + " does not match the payload");
+            return false;
+        }
+        if (present[p]) {
+            success = success && code[p] == 0;
+            codes += " " + std::to_string(p) + ":" + (code[p] ? "-" + std::to_string(code[p]) : "ok");
+        }
+    }
+    note(std::string(which) + ": record" + codes + (success ? ", SUCCESS" : ", FAIL"));
+    if ((end.exitStatus == 0) != success || (end.exitStatus != 0 && end.exitStatus != 1))
+        fail(kindPrefix + "record", "exit status " + std::to_string(end.exitStatus) + " disagrees with the record");
+
+    std::string transcript;
+    readFile(base_ + ".log", transcript);
+
+    // The flash as the checker reads it.
+    MappedFlash flash(flash_);
+    if (!flash.data()) {
+        fail("runner error", "flash file " + flash_ + " missing or of the wrong size");
+        return false;
+    }
+    fwcheck::Report rep = fwcheck::check(flash.data(), setup_.expected);
+    for (const std::string &l : rep.lines)
+        note("  fwcheck: " + l);
+    for (const std::string &f : rep.findings)
+        note("  fwcheck: inconsistent: " + f);
+
+    // Every image the record calls programmed is recorded and intact.
+    for (int p = 0; p < fwcheck::kNumPartitions; p++) {
+        if (!present[p] || code[p] != 0)
+            continue;
+        if (rep.parts[p].state == fwcheck::PartState::Intact) {
+            o_.imagesVerified++;
+            continue;
+        }
+        std::string detail = rep.parts[p].line;
+        for (const std::string &f : rep.findings)
+            if (findingSubject(f) == p || findingSubject(f) == -2)
+                detail += "; " + f;
+        fail(kindPrefix + causeOfLoss(p, rep, transcript, flash.data()), detail);
+    }
+
+    // The bad-block table agrees with the marks, other findings by run.
+    std::string bbt, other;
+    for (const std::string &f : rep.findings) {
+        int subj = findingSubject(f);
+        if (subj == -1) {
+            bbt += (bbt.empty() ? "" : "; ") + f;
+            continue;
+        }
+        if (subj >= 0 && present[subj] && code[subj] == 0)
+            continue;   // an image claimed programmed: judged above
+        bool allowed;
+        if (!rerun)
+            // After a failed image the table may lack it or hold an older
+            // entry; the images claimed programmed are checked above.
+            allowed = !success && (subj == -2 || code[subj] != 0 || !present[subj]);
+        else
+            allowed = subj == -2 ? factoryBadExplains(-1) : present[subj] && code[subj] != 0;
+        if (!allowed)
+            other += (other.empty() ? "" : "; ") + f;
+    }
+    if (!bbt.empty()) {
+        std::string explained = !rerun ? tableExplanation(transcript, s_.faults) : firstTableExplained_;
+        if (!rerun)
+            firstTableExplained_ = explained;
+        if (bbt.find("bad-block table: block 0 is good in the") != std::string::npos &&
+            bbt.find("late-developed bad by its marks") != std::string::npos && bbt.find("; ") == std::string::npos)
+            fail(kindPrefix + kBlockZero, bbt);
+        else if (!explained.empty())
+            o_.explained.push_back(std::string(rerun ? "rerun " : "") + "bad-block table differs from the marks: " +
+                                   explained + (rerun ? " (first run)" : ""));
+        else
+            fail(kindPrefix + "bad-block table disagrees", bbt);
+    }
+    if (!other.empty()) {
+        // A table block that the copies on flash still hold as good although
+        // its marks say otherwise: the records are read from the wrong block.
+        bool staleTable = false;
+        for (uint32_t b = plan_[fwcheck::kTablePartition].start;
+             b < plan_[fwcheck::kTablePartition].start + plan_[fwcheck::kTablePartition].count; b++)
+            staleTable = staleTable || bbt.find("block " + std::to_string(b) + " is good in the") != std::string::npos;
+        fail(kindPrefix + (staleTable ? kTableStale : success ? "SUCCESS but flash inconsistent" : "flash inconsistent"),
+             other);
+    }
+
+    // The rerun succeeds but for what the factory-bad blocks explain.
+    if (rerun)
+        for (int p = 0; p < fwcheck::kNumPartitions; p++)
+            if (present[p] && code[p] != 0) {
+                if (factoryBadExplains(p))
+                    o_.explained.push_back("rerun failure explained by factory-bad blocks");
+                else
+                    fail("rerun failed", "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] +
+                                             " code -" + std::to_string(code[p]));
+            }
+    // A failed image of the first run needs a fault that can reach it.
+    if (!rerun)
+        for (int p = 0; p < fwcheck::kNumPartitions; p++)
+            if (present[p] && code[p] != 0) {
+                if (faultReaches(p))
+                    o_.explained.push_back("first-run image failure under faults");
+                else
+                    fail("image failed without a fault to explain it",
+                         "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] + " code -" +
+                             std::to_string(code[p]));
+            }
+    return true;
+}
+
+void Judge::run()
+{
+    std::string c = setup_.campaign + " --seed " + std::to_string(s_.campaignSeed) + " --scenario " +
+                    std::to_string(s_.index);
+    o_.replay.push_back(c);
+    o_.replay.push_back("rm -f scenario.nand");
+    o_.replay.push_back(commandLine(runnerArgs(s_.firstRunOptions(), true)));
+    if (s_.hasPowerCut())
+        o_.replay.push_back(commandLine(runnerArgs(s_.rerunOptions(), true)));
+    o_.replay.push_back(commandLine({setup_.fwcheck, "scenario.nand", setup_.payload}));
+    note("faults: " + s_.describe());
+
+    o_.cutSampled = s_.hasPowerCut();
+    runOnce(false, o_.first, o_.firstSuccess);
+    if (o_.first.kind != RunEnd::PowerCut || !s_.hasPowerCut())
+        return;
+    o_.cutReached = true;
+    runOnce(true, o_.rerun, o_.rerunSuccess);
+}
+
+} // namespace
+
+Outcome runScenario(const Scenario &s, const Setup &setup)
+{
+    Outcome o;
+    o.index = s.index;
+    Judge j(s, setup, o);
+    j.run();
+    return o;
+}
+
+} // namespace campaign

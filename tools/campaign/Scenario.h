@@ -1,0 +1,37 @@
+// Fault scenarios of the campaign: a deterministic mix of NAND model faults
+// drawn from a campaign seed and a scenario number, and the runner options
+// that set them up.
+#ifndef TOOLS_CAMPAIGN_SCENARIO_H
+#define TOOLS_CAMPAIGN_SCENARIO_H
+
+#include "SimFaults.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace campaign {
+
+struct Scenario {
+    uint64_t campaignSeed = 0;
+    uint64_t index = 0;
+    sim::NandFaults faults;   // of the first run; its powerCutAfter is the cut (-1: none)
+
+    // Runner options of the first run, and of the clean rerun over the same
+    // flash after a power cut: the factory-bad blocks stay, nothing else.
+    std::vector<std::string> firstRunOptions() const;
+    std::vector<std::string> rerunOptions() const;
+
+    bool hasPowerCut() const { return faults.powerCutAfter >= 0; }
+    bool isFactoryBad(uint32_t block) const;
+    // One line naming every fault, for reports.
+    std::string describe() const;
+};
+
+// The scenario numbered `index` of the campaign with seed `seed`; the same
+// pair always gives the same scenario.
+Scenario makeScenario(uint64_t seed, uint64_t index);
+
+} // namespace campaign
+
+#endif
