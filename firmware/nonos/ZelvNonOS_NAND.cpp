@@ -307,6 +307,13 @@ int NandMarkBlock(UINT32 Block)
     Ret = ZelvNonOS_NandProgram(Block, 2, 2, NULL, Image, NAND_AREA_SPARE_RAW);
     if (Ret < 0) {
         ZelvNonOS_UartPrintf("Program failed. <block %d, page %d, pages %d>.", Block, 2, 2);
+        /*
+         * The block failed and cannot carry its mark: the table still holds it
+         * late-developed bad, so that its data, left half written, is never
+         * taken for good. The result stays the program's: the mark did not take.
+         */
+        if (Block != 0)
+            (void)ZelvNonOS_NandBbtUpdate(Block, 0, 2);
         return NandMarkNestLeave(Ret);
     }
 

@@ -17,7 +17,8 @@ TEST(NandNesting, TableBlockThatKeepsFailing)
     } cases[] = {
         // The first erase and program of 1023 (the table written at bring-up) succeed.
         {"erase always fails", [] { sim::NandFaults f; f.eraseFails.push_back({1023, 1}); return f; }(), NAND_BLOCK_LATE_BAD},
-        {"program always fails", [] { sim::NandFaults f; f.programFails.push_back({1023, -1, 1}); return f; }(), NAND_BLOCK_GOOD},
+        // Its mark cannot take either: the table alone holds it bad.
+        {"program always fails", [] { sim::NandFaults f; f.programFails.push_back({1023, -1, 1}); return f; }(), NAND_BLOCK_LATE_BAD},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -37,11 +38,13 @@ TEST(NandNesting, TableBlockThatKeepsFailing)
         EXPECT_EQ(nandrig::fwClass(1023), c.tableBlockClass);
         EXPECT_EQ(g_BbtNest.Rewriting, 0);
         EXPECT_EQ(g_NandMarkNest.Depth, 0);
-        EXPECT_TRUE(rig.tableMatchesMarks());
+        EXPECT_TRUE(rig.tableMatchesMarks({1023}));
+        bool markTook = c.faults.programFails.empty();
+        EXPECT_EQ(rig.flashClass(1023), markTook ? NAND_BLOCK_LATE_BAD : NAND_BLOCK_GOOD);
 
         // Later updates keep failing the same bounded way.
         rig.run([&] { r = NandMarkBlock(501); });
         EXPECT_LT(r, 0);
-        EXPECT_TRUE(rig.tableMatchesMarks());
+        EXPECT_TRUE(rig.tableMatchesMarks({1023}));
     }
 }

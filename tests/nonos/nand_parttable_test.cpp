@@ -154,8 +154,12 @@ TEST(NandPartTable, MetaWriteThatFailsVerification)
     std::string out = rig.take();
     EXPECT_EQ(set, -4);
     EXPECT_NE(out.find("set meta failed"), std::string::npos) << out;
-    EXPECT_TRUE(rig.tableMatchesMarks());
-    // The mark of the block cannot take either (it needs page 2): the reader finds the meta pages blank.
+    // The mark of the block cannot take either (it needs page 2): the table
+    // alone holds the block bad, and the reader goes on to the next block,
+    // where it finds no meta record.
+    EXPECT_EQ(nandrig::fwClass(1), NAND_BLOCK_LATE_BAD);
+    EXPECT_EQ(rig.flashClass(1), NAND_BLOCK_GOOD);
+    EXPECT_TRUE(rig.tableMatchesMarks({1}));
     rig.run([&] { gm = ZelvNonOS_NandGetMeta(&meta); });
     EXPECT_EQ(gm, 0);
     EXPECT_EQ(meta.Magic, 0xFFFFFFFFu);

@@ -115,18 +115,24 @@ TEST(NandProgBlock, FailingBlocksAreLeftAndTheDataMovesOn)
         std::string line;          // what the walk prints for the failing block
         std::vector<uint32_t> layout;
         int lateBad;               // block left late-bad, or -1
+        bool markTakes;            // its mark is on the flash
     } cases[] = {
         {"program failure at page 10", [] { sim::NandFaults f; f.programFails.push_back({S, 10, 0}); return f; }(), {},
          "\r\nZelvNonOS_NandProgram failed (block 300)!\r\nprogram failed. <block 300, page 10>\r\nlate developed bad block found. <block 300>",
-         {S + 1, S + 2}, int(S)},
+         {S + 1, S + 2}, int(S), true},
+        // Every program of the block fails from page 10 on, the mark's too:
+        // the table alone keeps its half-written data from being taken for good.
+        {"program failures from page 10 on", [] { sim::NandFaults f; f.programFails.push_back({S, -1, 10}); return f; }(), {},
+         "\r\nmark bad block failed. <block 300>...\r\nlate developed bad block found. <block 300>",
+         {S + 1, S + 2}, int(S), false},
         {"uncorrectable read-back at page 5", [] { sim::NandFaults f; f.bitFlips.push_back({S, 5, 2, 20}); return f; }(), {},
          "\r\nZelvNonOS_NandRead ECC error\r\nread failed. <block 300, page 5>\r\nlate developed bad block found. <block 300>",
-         {S + 1, S + 2}, int(S)},
+         {S + 1, S + 2}, int(S), true},
         {"erase failure", [] { sim::NandFaults f; f.eraseFails.push_back({S + 1, 0}); return f; }(), {},
          "\r\nZelvNonOS_NandErase failed (block 301)!\r\nerase failed. <block 301>\r\nTry next block...",
-         {S, S + 2}, int(S + 1)},
+         {S, S + 2}, int(S + 1), true},
         {"factory-bad block in the range", {}, {S},
-         "\r\ninitial bad block found. <block 300>", {S + 1, S + 2}, -1},
+         "\r\ninitial bad block found. <block 300>", {S + 1, S + 2}, -1, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,9 +150,12 @@ TEST(NandProgBlock, FailingBlocksAreLeftAndTheDataMovesOn)
         EXPECT_EQ(std::count(g_progress.begin(), g_progress.end(), 100), 1);
         if (c.lateBad >= 0) {
             EXPECT_EQ(nandrig::fwClass(c.lateBad), NAND_BLOCK_LATE_BAD);
-            EXPECT_EQ(rig.flashClass(c.lateBad), NAND_BLOCK_LATE_BAD);
+            EXPECT_EQ(rig.flashClass(c.lateBad), c.markTakes ? NAND_BLOCK_LATE_BAD : NAND_BLOCK_GOOD);
         }
-        EXPECT_TRUE(rig.tableMatchesMarks());
+        if (c.markTakes)
+            EXPECT_TRUE(rig.tableMatchesMarks());
+        else
+            EXPECT_TRUE(rig.tableMatchesMarks({uint32_t(c.lateBad)}));
         // Both copies on flash hold the table in RAM.
         std::vector<uint8_t> table(256);
         for (int i = 0; i < 256; i++)

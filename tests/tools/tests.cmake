@@ -32,7 +32,6 @@ if(TARGET campaign)
   set_tests_properties(campaign.cli PROPERTIES LABELS tools TIMEOUT 120)
   add_test(NAME campaign.bounded
     COMMAND campaign --seed 1 --scenarios 200 --jobs 8
-      --allow "image around a failed block whose mark did not take"
       --allow "image behind a stale bad-block table"
       --allow "partition table lost when its blocks failed"
       --allow "partition table rebuilt after a failed read"

@@ -190,8 +190,33 @@ int findingSubject(const std::string &f)
 // flash's fault, by the lines of the transcript: a table copy that could not
 // be written, or a block classified bad because its marks could not be read
 // (or were read through random bit flips). Empty when nothing explains it.
-std::string tableExplanation(const std::string &t, const sim::NandFaults &f)
+// A table that holds late-developed bad a block which the flash shows as
+// good, where the utility's mark of that block could not be programmed: the
+// table is then the only record of the failed block, as it should be.
+bool onlyUnmarkableBlocks(const std::string &bbt, const std::string &t)
 {
+    size_t at = 0;
+    bool any = false;
+    while (at < bbt.size()) {
+        size_t end = bbt.find("; ", at);
+        std::string f = bbt.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? bbt.size() : end + 2;
+        unsigned b = 0;
+        char copy[16] = {};
+        if (std::sscanf(f.c_str(), "bad-block table: block %u is late-developed bad in the %15s copy but good by its marks", &b,
+                        copy) != 2)
+            return false;
+        if (t.find("Program failed. <block " + std::to_string(b) + ", page 2, pages 2>.") == std::string::npos)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+std::string tableExplanation(const std::string &t, const sim::NandFaults &f, const std::string &bbt)
+{
+    if (onlyUnmarkableBlocks(bbt, t))
+        return "a failed block whose mark could not be written is held bad by the table";
     static const char *const kWriteLines[] = {
         "Erase failed. <block",   "Program failed. <block", "Read failed. <block", "Check failed. <block",
         "Check spare failed. <block", "No space left to write bad block table.", "Update BBT failed!",
@@ -389,7 +414,7 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
             // What the cut run did to the bad-block table carries over to the rerun.
             std::string transcript;
             readFile(base_ + ".log", transcript);
-            firstTableExplained_ = tableExplanation(transcript, s_.faults);
+            firstTableExplained_ = tableExplanation(transcript, s_.faults, "");
         }
         return false;
     case RunEnd::Hung:
@@ -489,7 +514,7 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
             other += (other.empty() ? "" : "; ") + f;
     }
     if (!bbt.empty()) {
-        std::string explained = !rerun ? tableExplanation(transcript, s_.faults) : firstTableExplained_;
+        std::string explained = !rerun ? tableExplanation(transcript, s_.faults, bbt) : firstTableExplained_;
         if (!rerun)
             firstTableExplained_ = explained;
         if (bbt.find("bad-block table: block 0 is good in the") != std::string::npos &&
