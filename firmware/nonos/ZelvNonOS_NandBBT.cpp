@@ -315,10 +315,18 @@ int ZelvNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)
 
     g_BbtNest.Rewriting = 1;
     do {
+        int MirrRet;
+
         g_BbtNest.Pending = 0;
+        /*
+         * The mirror is written even when the main copy could not be: a copy
+         * left behind would otherwise be the only one a later boot finds, and
+         * it would hold failed blocks as good. The result is the first failure.
+         */
         Ret = NandBbtWrite(&g_MainBbtDesc, &g_MirrBbtDesc);
+        MirrRet = NandBbtWrite(&g_MirrBbtDesc, &g_MainBbtDesc);
         if (Ret >= 0)
-            Ret = NandBbtWrite(&g_MirrBbtDesc, &g_MainBbtDesc);
+            Ret = MirrRet;
         Rounds++;
     } while (Ret >= 0 && g_BbtNest.Pending && Rounds < NAND_BBT_MAX_REWRITES);
     g_BbtNest.Rewriting = 0;

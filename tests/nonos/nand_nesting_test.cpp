@@ -39,6 +39,14 @@ TEST(NandNesting, TableBlockThatKeepsFailing)
         EXPECT_EQ(g_BbtNest.Rewriting, 0);
         EXPECT_EQ(g_NandMarkNest.Depth, 0);
         EXPECT_TRUE(rig.tableMatchesMarks({1023}));
+        // The mirror holds the table in RAM although the main copy could not be written.
+        std::vector<uint8_t> table(256);
+        for (int i = 0; i < 256; i++)
+            table[i] = uint8_t(~g_Bbt[i]);
+        EXPECT_EQ(g_MirrBbtDesc.Block, 1022u);
+        EXPECT_EQ(rig.copyBytes(1022, 256), table);
+        EXPECT_EQ(nandrig::fwClass(500), NAND_BLOCK_LATE_BAD);
+        EXPECT_EQ(table[500 / 4] >> (2 * (500 % 4)) & 3, 2) << "block 500 late-developed bad in the mirror";
         bool markTook = c.faults.programFails.empty();
         EXPECT_EQ(rig.flashClass(1023), markTook ? NAND_BLOCK_LATE_BAD : NAND_BLOCK_GOOD);
 
