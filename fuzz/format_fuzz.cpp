@@ -78,10 +78,8 @@ bool scanFormat(const char *p, std::vector<Kind> &kinds, long &fill)
             kinds.push_back(Str);
         else if (c == 'c' || c == 'd' || c == 'u' || c == 'l' || c == 'o' || c == 'x' || c == 'p')
             kinds.push_back(Word);
-        if (kinds.size() > (size_t)kMaxArgs)
-            return false;
     }
-    return true;
+    return kinds.size() <= (size_t)kMaxArgs;
 }
 
 } // namespace

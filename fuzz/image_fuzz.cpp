@@ -6,6 +6,7 @@
 // length or CRC into the header (so that inputs get past the checks), pad the
 // data to whole 2048-byte units, or stretch it with zeros past a block. The
 // blob handed to the firmware is exactly as long as the bytes it holds.
+// Inputs whose blob would not fit its area are not tried.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstring>
@@ -30,6 +31,26 @@ enum : uint8_t {
 const int kParts[] = {ZELV_PARTITION_BOOTSTRAP, ZELV_PARTITION_BOOTLOADER, ZELV_PARTITION_SD_FIRMWARE_UPDATE,
                       ZELV_PARTITION_SYS_SOFTWARE, ZELV_PARTITION_DSP_uCODE, ZELV_PARTITION_SYS_ROM_DATA,
                       ZELV_PARTITION_LINUX_KERNEL, ZELV_PARTITION_LINUX_ROOT_FS, ZELV_PARTITION_LINUX_HIBERNATION_IMAGE};
+
+/*
+ * The blobs live at the end of static areas: the firmware hands their
+ * addresses to the flash DMA as bus addresses, which heap memory of the host
+ * (mapped anywhere, the peripheral windows at 0xE0000000 included) cannot
+ * stand for; the program's own data lies low. Ending each blob where its
+ * area ends keeps a read past the blob a sanitizer report.
+ */
+UINT8 g_blobArea[256 + (3u << 17) + 4096];
+UINT8 g_dtbArea[4096];
+
+UINT8 *place(UINT8 *area, size_t areaLen, const void *a, size_t aLen, const void *b, size_t bLen)
+{
+    UINT8 *p = area + areaLen - aLen - bLen;
+    if (aLen)
+        std::memcpy(p, a, aLen);
+    if (bLen)
+        std::memcpy(p + aLen, b, bLen);
+    return p;
+}
 
 } // namespace
 
@@ -64,17 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if ((flags & kFixCrc) && h.ImgLen <= body.size())
         h.Crc32 = ZelvUtility_Crc32(body.data(), h.ImgLen);
 
-    std::vector<uint8_t> blob(sizeof h + body.size());
-    std::memcpy(blob.data(), &h, sizeof h);
-    if (!body.empty())
-        std::memcpy(blob.data() + sizeof h, body.data(), body.size());
+    if (sizeof h + body.size() > sizeof g_blobArea)
+        return -1;
+    UINT8 *blob = place(g_blobArea, sizeof g_blobArea, &h, sizeof h, body.data(), body.size());
+    const UINT32 blobLen = (UINT32)(sizeof h + body.size());
+    UINT8 *tree = dtb.empty() ? nullptr : place(g_dtbArea, sizeof g_dtbArea, dtb.data(), dtb.size(), nullptr, 0);
 
     static fuzzrig::Rig rig;
     static const fuzzrig::AfterInit blank(rig);
     blank.restore(rig);
-    DtbImageBegin = dtb.empty() ? 0 : (UINT32)(uintptr_t)dtb.data();
-    DtbImageEnd = dtb.empty() ? 0 : DtbImageBegin + (UINT32)dtb.size();
-    rig.run([&] { (void)ZelvFWPROG_NandPart(part, blob.data(), (UINT32)blob.size()); });
+    DtbImageBegin = tree ? (UINT32)(uintptr_t)tree : 0;
+    DtbImageEnd = tree ? DtbImageBegin + (UINT32)dtb.size() : 0;
+    rig.run([&] { (void)ZelvFWPROG_NandPart(part, blob, blobLen); });
     DtbImageBegin = DtbImageEnd = 0;
     return 0;
 }
