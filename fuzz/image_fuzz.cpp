@@ -39,8 +39,8 @@ const int kParts[] = {ZELV_PARTITION_BOOTSTRAP, ZELV_PARTITION_BOOTLOADER, ZELV_
  * stand for; the program's own data lies low. Ending each blob where its
  * area ends keeps a read past the blob a sanitizer report.
  */
-UINT8 g_blobArea[256 + (3u << 17) + 4096];
-UINT8 g_dtbArea[4096];
+alignas(2048) UINT8 g_blobArea[(3u << 17) + 3 * 2048];   // header, longest stretch, fill
+alignas(2048) UINT8 g_dtbArea[4096];
 
 UINT8 *place(UINT8 *area, size_t areaLen, const void *a, size_t aLen, const void *b, size_t bLen)
 {
@@ -84,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         body.resize((body.size() / 2048 + 1) * 2048, 0);
     if ((flags & kFixCrc) && h.ImgLen <= body.size())
         h.Crc32 = ZelvUtility_Crc32(body.data(), h.ImgLen);
+    // Blobs are whole words long (the packer makes them whole 2048-byte units),
+    // so that each starts word-aligned where its area ends.
+    body.resize((body.size() + 3) / 4 * 4, 0);
+    dtb.resize((dtb.size() + 3) / 4 * 4, 0);
 
     if (sizeof h + body.size() > sizeof g_blobArea)
         return -1;
