@@ -18,7 +18,9 @@
 
 namespace fuzzrig {
 
-Rig::Rig()
+ZELV_NAND_DEV_INFO_s g_devInfo;
+
+Rig::Rig() : devInfo(g_devInfo)
 {
     freshChip();
     devInfo = ZelvNAND_DevInfo;
@@ -26,10 +28,11 @@ Rig::Rig()
     resetFirmware();
 }
 
-void Rig::freshChip()
+void Rig::freshChip(const sim::NandFaults &faults)
 {
     sim::NandConfig cfg;
     cfg.geometry.blocks = kBlocks;
+    cfg.faults = faults;
     std::string err;
     if (!soc.flash().configure(cfg, err)) {
         std::fprintf(stderr, "chip configuration: %s\n", err.c_str());
@@ -42,14 +45,15 @@ void Rig::freshBudget()
     soc.setAccessBudget(soc.trace().count() + 200000000ull);
 }
 
-void Rig::run(const std::function<void()> &body)
+sim::RunEnd Rig::run(const std::function<void()> &body)
 {
     sim::RunEnd end = zelvhost::run(soc, body);
-    if (end != sim::RunEnd::None) {
+    if (end != sim::RunEnd::None && end != sim::RunEnd::PowerCut) {
         std::fprintf(stderr, "run ended: %s: %s\nconsole:\n%s\n", sim::runEndName(end), soc.endMessage().c_str(),
                      soc.transcript().c_str());
         std::abort();
     }
+    return end;
 }
 
 int Rig::init()
@@ -81,6 +85,43 @@ void Rig::markBad(uint32_t block)
     chip().peek(block * kPages, raw.data());
     raw[kMain] = 0x00;
     chip().poke(block * kPages, raw.data());
+}
+
+sim::NandFaults consumeFaults(FuzzedDataProvider &in, const std::vector<Blocks> &where)
+{
+    sim::NandFaults f;
+    const int n = in.ConsumeIntegralInRange<int>(0, 4);
+    for (int i = 0; i < n; i++) {
+        const uint16_t pick = in.ConsumeIntegral<uint16_t>();
+        const Blocks &r = where[pick % where.size()];
+        const uint32_t block = r.first + (r.count ? (pick / where.size()) % r.count : 0);
+        const uint32_t after = in.ConsumeIntegralInRange<uint32_t>(0, 3);
+        switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+        case 0:
+            f.eraseFails.push_back({block, after});
+            break;
+        case 1:
+            f.programFails.push_back({block, -1, after});
+            break;
+        case 2:
+            f.programFails.push_back({block, (int32_t)in.ConsumeIntegralInRange<uint32_t>(0, kPages - 1), after});
+            break;
+        case 3:
+            f.bitFlips.push_back({block, in.ConsumeIntegralInRange<uint32_t>(0, kPages - 1),
+                                  in.ConsumeIntegralInRange<uint32_t>(0, kMain / 512 - 1),
+                                  in.ConsumeIntegralInRange<uint32_t>(1, 8)});
+            break;
+        case 4:
+            f.dmaErrors.push_back({in.ConsumeIntegralInRange<uint64_t>(1, 300),
+                                   in.ConsumeBool() ? sim::DmaFault::Read : sim::DmaFault::Addr});
+            break;
+        default:
+            f.powerCutAfter = in.ConsumeIntegralInRange<int64_t>(0, 300);
+            break;
+        }
+    }
+    f.seed = in.ConsumeIntegral<uint8_t>();
+    return f;
 }
 
 void resetFirmware()
@@ -141,9 +182,15 @@ AfterInit::AfterInit(Rig &rig)
     ram_ = ram;
 }
 
-void AfterInit::restore(Rig &rig) const
+void AfterInit::restore(std::unique_ptr<Rig> &bench, const sim::NandFaults &faults) const
 {
-    rig.freshChip();
+    if (bench->soc.stopped()) {
+        bench = std::make_unique<Rig>();
+        if (bench->init() != 0)
+            std::abort();
+    }
+    Rig &rig = *bench;
+    rig.freshChip(faults);
     for (const Page &p : pages_)
         rig.chip().poke(p.index, p.raw.data());
     const Ram &ram = *ram_;

@@ -5,6 +5,8 @@
 #ifndef FUZZ_FUZZRIG_H
 #define FUZZ_FUZZRIG_H
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,15 +28,18 @@ constexpr uint32_t kSpare = 64;
 struct Rig {
     sim::HostMemory mem;
     sim::Soc soc{mem};
-    ZELV_NAND_DEV_INFO_s devInfo;
+    // The board's device entry. One for the process: the firmware keeps a
+    // pointer to it, which outlives a replaced rig.
+    ZELV_NAND_DEV_INFO_s &devInfo;
 
     Rig();
     sim::NandChip &chip() { return soc.flash().chip(); }
 
-    // Runs firmware code on the model. The run may end early only by a model
-    // error or the access budget (a hang); either aborts the process so that
-    // the fuzzer records the input.
-    void run(const std::function<void()> &body);
+    // Runs firmware code on the model. The run may end early by a power cut
+    // of the fault scenario (the reason is returned); a model error or the
+    // access budget (a hang) aborts the process so that the fuzzer records
+    // the input.
+    sim::RunEnd run(const std::function<void()> &body);
     // Flash I/O set-up of main, then ZelvNonOS_NandInit; returns its result.
     int init();
 
@@ -43,11 +48,21 @@ struct Rig {
     void writePage(uint32_t block, uint32_t page, const uint8_t *main, const uint8_t *spare, bool ecc);
     // Factory bad-block mark in page 0 of a block.
     void markBad(uint32_t block);
-    // A fresh chip: every page erased, no operation counted.
-    void freshChip();
+    // A fresh chip: every page erased, no operation counted, the faults given.
+    void freshChip(const sim::NandFaults &faults = {});
     // A fresh access budget for the next runs.
     void freshBudget();
 };
+
+// A block range [first, first + count).
+struct Blocks {
+    uint32_t first, count;
+};
+
+// A fault scenario from the input: up to four erase, program, bit-flip or
+// DMA faults, or a power cut, on blocks of the ranges given (where they
+// matter to the code under test), at once or after a few operations.
+sim::NandFaults consumeFaults(FuzzedDataProvider &in, const std::vector<Blocks> &where);
 
 // Forget everything the firmware holds in RAM (as at power-on).
 void resetFirmware();
@@ -60,9 +75,11 @@ class AfterInit {
 public:
     // Brings rig up on its chip as it is now and takes the state.
     explicit AfterInit(Rig &rig);
-    // A fresh chip with the pages of the bring-up, the firmware's RAM as it
-    // left it, and a fresh access budget.
-    void restore(Rig &rig) const;
+    // A fresh chip with the pages of the bring-up and the faults given, the
+    // firmware's RAM as it left it, and a fresh access budget. A model whose
+    // last run was ended (by a power cut) does not run again: it is replaced
+    // by a new one, brought up the same way first.
+    void restore(std::unique_ptr<Rig> &rig, const sim::NandFaults &faults = {}) const;
 
 private:
     struct Page {

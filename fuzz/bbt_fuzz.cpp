@@ -2,7 +2,7 @@
 // the loaded table, from page contents of the input's in the top 64 blocks
 // of the chip (where the table copies live), then the NAND bring-up.
 //
-// Input: a list of pages. Each: the block (counted down from the top), the
+// Input: a fault scenario of the chip, then a list of pages. Each: the block (counted down from the top), the
 // page, a flag byte (bit 0: written with the controller's ECC parity, else
 // raw; bit 1: the pattern of a copy at its place, bit 2 choosing the mirror's,
 // so that inputs reach the load), then the first bytes of its spare area and
@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     fuzzrig::Rig rig;
+    // Faults of the table's blocks as the table is searched, read and written.
+    rig.freshChip(fuzzrig::consumeFaults(in, {{fuzzrig::kBlocks - 64, 64}, {fuzzrig::kBlocks - 4, 4}}));
     uint8_t main[fuzzrig::kMain], spare[fuzzrig::kSpare];
     int pages = 0;
     while (in.remaining_bytes() > 0 && pages++ < 256) {

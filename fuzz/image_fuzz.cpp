@@ -1,8 +1,8 @@
 // The image checks and the programming of one image into its partition, from
 // a header and data of the input's, on a fresh chip after the NAND bring-up.
 //
-// Input: the partition, a flag byte, the seven header words, an optional
-// device-tree blob, then the image data. The flags can put the right magic,
+// Input: the partition, a fault scenario of the chip, a flag byte, the seven
+// header words, an optional device-tree blob, then the image data. The flags can put the right magic,
 // length or CRC into the header (so that inputs get past the checks), pad the
 // data to whole 2048-byte units, or stretch it with zeros past a block. The
 // blob handed to the firmware is exactly as long as the bytes it holds.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FuzzRig.h"
+#include "ZelvNonOS_NandPart.h"
 #include "ZelvFWPROG_Nand.h"
 #include "ZelvFwImages.h"
 #include "ZelvUtility.h"
@@ -56,8 +57,17 @@ UINT8 *place(UINT8 *area, size_t areaLen, const void *a, size_t aLen, const void
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static std::unique_ptr<fuzzrig::Rig> rig = std::make_unique<fuzzrig::Rig>();
+    static const fuzzrig::AfterInit blank(*rig);
+
     FuzzedDataProvider in(data, size);
     const int part = kParts[in.ConsumeIntegralInRange<size_t>(0, sizeof kParts / sizeof kParts[0] - 1)];
+    // Faults where programming goes: the partition, the table copies at the
+    // top, the partition table's block.
+    const sim::NandFaults faults = fuzzrig::consumeFaults(
+        in, {{ZelvNAND_FwPartInfo.StartBlk[part], ZelvNAND_FwPartInfo.NumBlks[part] + 1},
+             {fuzzrig::kBlocks - 8, 8},
+             {ZelvNAND_FwPartInfo.StartBlk[ZELV_PARTITION_TABLE], ZelvNAND_FwPartInfo.NumBlks[ZELV_PARTITION_TABLE]}});
     const uint8_t flags = in.ConsumeIntegral<uint8_t>();
     ZELV_IMG_HEADER h;
     std::memset(&h, 0, sizeof h);
@@ -95,12 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const UINT32 blobLen = (UINT32)(sizeof h + body.size());
     UINT8 *tree = dtb.empty() ? nullptr : place(g_dtbArea, sizeof g_dtbArea, dtb.data(), dtb.size(), nullptr, 0);
 
-    static fuzzrig::Rig rig;
-    static const fuzzrig::AfterInit blank(rig);
-    blank.restore(rig);
+    blank.restore(rig, faults);
     DtbImageBegin = tree ? (UINT32)(uintptr_t)tree : 0;
     DtbImageEnd = tree ? DtbImageBegin + (UINT32)dtb.size() : 0;
-    rig.run([&] { (void)ZelvFWPROG_NandPart(part, blob, blobLen); });
+    rig->run([&] { (void)ZelvFWPROG_NandPart(part, blob, blobLen); });
     DtbImageBegin = DtbImageEnd = 0;
     return 0;
 }

@@ -2,12 +2,12 @@
 // with what they give, from the input's contents of the first good block of
 // the partition-table partition.
 //
-// Input: a flag byte (bit 0: the partition's first block is factory-bad, so
-// that the records live in its second; bit 1: erase the hibernation
-// partition as a new system does; bit 2: program a small valid bootloader
-// image, which reads, repairs and writes the table), then pages 0-2 of the
-// block (table, then meta record) and a few pages after them, each as a flag
-// byte (bit 0: written with the controller's ECC parity, else raw; bit 1:
+// Input: a flag byte, a fault scenario of the chip, then the pages. Flags:
+// bit 0, the partition's first block is factory-bad, so that the records
+// live in its second; bit 1, erase the hibernation partition as a new system
+// does; bit 2, program a small valid bootloader image, which reads, repairs
+// and writes the table. Pages: pages 0-2 of the block (table, then meta
+// record) and a few pages after them, each as a flag byte (bit 0: written with the controller's ECC parity, else raw; bit 1:
 // the main area starts from a record whose magic words are right) and its
 // main area's first bytes; the rest of each page stays erased.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -34,16 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     const uint8_t flags = in.ConsumeIntegral<uint8_t>();
+    // Faults of the partition table's blocks, the table copies and the
+    // partitions the records name.
+    const sim::NandFaults faults =
+        fuzzrig::consumeFaults(in, {{1, 2}, {fuzzrig::kBlocks - 8, 8}, {0, fuzzrig::kBlocks}});
 
-    static fuzzrig::Rig rig;
-    static const fuzzrig::AfterInit blank(rig);
+    static std::unique_ptr<fuzzrig::Rig> bench = std::make_unique<fuzzrig::Rig>();
+    static const fuzzrig::AfterInit blank(*bench);
     static const fuzzrig::AfterInit firstBad = [] {
-        rig.freshChip();
+        bench->freshChip();
         fuzzrig::resetFirmware();
-        rig.markBad(1);
-        return fuzzrig::AfterInit(rig);
+        bench->markBad(1);
+        return fuzzrig::AfterInit(*bench);
     }();
-    ((flags & 0x01) ? firstBad : blank).restore(rig);
+    ((flags & 0x01) ? firstBad : blank).restore(bench, faults);
+    fuzzrig::Rig &rig = *bench;
     const uint32_t block = (flags & 0x01) ? 2 : 1;
     if (ZelvNAND_FwPartInfo.StartBlk[ZELV_PARTITION_TABLE] != 1)
         __builtin_trap();   // the plan this input layout assumes
