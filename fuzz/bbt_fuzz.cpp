@@ -5,10 +5,11 @@
 //
 // Input: a fault scenario of the chip, up to three table changes made after
 // the bring-up, then a list of pages. Each page: the block (counted down from
-// the top), the page, a flag byte (bit 0: written with the controller's ECC parity, else
-// raw; bit 1: the pattern of a copy at its place, bit 2 choosing the mirror's,
-// so that inputs reach the load), then the first bytes of its spare area and
-// of its main area; the rest of the page stays erased (0xFF).
+// the top), the page, a flag byte (bit 0: written with the controller's ECC
+// parity, else raw; bit 1: the pattern of a copy at its place, bit 2
+// choosing the mirror's, so that inputs reach the load), then the first
+// bytes of its spare area and of its main area; the rest of the page stays
+// erased (0xFF).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstring>
