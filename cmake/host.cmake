@@ -36,6 +36,14 @@ target_compile_definitions(zelv_fw PUBLIC ZELV_HOST=1 PRIVATE main=ZelvFwprog_Ma
 target_compile_options(zelv_fw PRIVATE ${ZELV_WARNINGS} -fno-exceptions -fno-rtti -funsigned-char)
 target_link_libraries(zelv_fw PUBLIC zelv_platform zelv_fw_names)
 
+# The fuzz build (the "fuzz" preset): the firmware and the SoC model as above,
+# the fuzz targets, and nothing else.
+option(ZELV_FUZZ "Build the fuzz targets instead of the tools and the tests" OFF)
+if(ZELV_FUZZ)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
+  return()
+endif()
+
 # Command-line tools: one folder each under tools/.
 file(GLOB ZELV_TOOL_DIRS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*/CMakeLists.txt)
 foreach(f ${ZELV_TOOL_DIRS})

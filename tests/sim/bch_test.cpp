@@ -432,6 +432,14 @@ TEST(BchPage, ReadCorrectsOrFlagsEachSector)
 }
 
 // A full run programs and reads a few thousand pages.
+// A page program and read stay well under a millisecond; a build with the
+// address sanitizer's checks gets four times the bound.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kPageUsBound = 4000.0;
+#else
+constexpr double kPageUsBound = 1000.0;
+#endif
+
 TEST(BchPage, PageEncodeAndDecodeAreFast)
 {
     sim::BchPage bp(6);
@@ -454,6 +462,6 @@ TEST(BchPage, PageEncodeAndDecodeAreFast)
         double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds;
         std::printf("page program+read %s: %.1f us\n", withErrors ? "with 6 errors per sector" : "clean", us);
         EXPECT_EQ(corrected, withErrors ? rounds * 24 : 0);
-        EXPECT_LT(us, 1000.0);
+        EXPECT_LT(us, kPageUsBound);
     }
 }

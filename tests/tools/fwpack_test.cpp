@@ -199,6 +199,11 @@ TEST(FwPack, BadManifestsAreRejectedWithALineNamingTheEntry)
         {"unknown field", R"({"images": [{"name": "SYS", "data": "d.bin", "img_length": 3, )" + v + "}]}", "images[0] (SYS): unknown field \"img_length\""},
         {"no date", R"({"images": [{"name": "SYS", "data": "d.bin", "version": "1.0.0"}]})", "images[0] (SYS): has no \"date\""},
         {"bad data", R"({"images": [{"name": "SYS", "data": {"random": 5}, )" + v + "}]}", "images[0] (SYS): \"data\" must be"},
+        // Refused, not an abort of the packer: a number no JSON number type
+        // holds, and data longer than a 32-bit process can hold.
+        {"number overflow", R"({"images": [{"name": "SYS", "data": "d.bin", "flag": 1e999, )" + v + "}]}", "number overflow"},
+        {"data beyond memory", R"({"images": [{"name": "DSP", "data": {"synthetic": {"length": 4294967295, "seed": 1}}, )" + v + "}]}",
+         "images[0] (DSP): the image data does not fit in memory"},
     };
     for (const Case &c : cases) {
         writeFile(dir + "/bad.json", c.text);

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 namespace fwpack {
 
@@ -291,6 +293,10 @@ bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std:
     } catch (const json::parse_error &e) {
         err = path + ": JSON syntax error at byte " + std::to_string(e.byte);
         return false;
+    } catch (const json::exception &e) {
+        // A number too large for any JSON number type (e.g. 1e999).
+        err = path + ": " + e.what();
+        return false;
     }
     if (!doc.is_object() || !doc.contains("images") || !doc["images"].is_array() || doc.size() != 1) {
         err = path + ": the manifest must be an object with one member, \"images\", an array";
@@ -317,6 +323,15 @@ bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std:
             return false;
         } catch (const json::exception &e) {
             err = where + ": " + e.what();
+            return false;
+        } catch (const std::bad_alloc &) {
+            err = where + (name.empty() || where.find('(') != std::string::npos ? "" : " (" + name + ")") +
+                  ": the image data does not fit in memory";
+            return false;
+        } catch (const std::length_error &) {
+            // A vector longer than the process can address.
+            err = where + (name.empty() || where.find('(') != std::string::npos ? "" : " (" + name + ")") +
+                  ": the image data does not fit in memory";
             return false;
         }
     }
