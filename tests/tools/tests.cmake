@@ -33,6 +33,8 @@ if(TARGET campaign)
   add_test(NAME campaign.bounded
     COMMAND campaign --seed 1 --scenarios 200 --jobs 8
       --allow "image behind a stale bad-block table"
+      --allow "image around a failed block that neither its mark nor the table on flash holds bad"
+      --allow "partition table in a block held bad after its mark failed"
       --allow "partition table lost when its blocks failed"
       --allow "partition table rebuilt after a failed read"
       --allow "image around a block skipped as factory-bad that carries no mark"

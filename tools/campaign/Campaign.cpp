@@ -234,7 +234,8 @@ std::string tableExplanation(const std::string &t, const sim::NandFaults &f, con
 
 // Names of the ways in which an image that the record calls programmed was
 // found lost, by what the transcript and the flash show of the cause.
-const char *const kUnmarked = "image around a failed block whose mark did not take";
+const char *const kUnmarked = "image around a failed block that neither its mark nor the table on flash holds bad";
+const char *const kTableBlockHeldBad = "partition table in a block held bad after its mark failed";
 const char *const kStale = "image behind a stale bad-block table";
 const char *const kTableLost = "partition table lost when its blocks failed";
 const char *const kTableRebuilt = "partition table rebuilt after a failed read";
@@ -269,12 +270,15 @@ bool lateMarked(const uint8_t *flash, int block)
 std::string causeOfLoss(int p, const fwcheck::Report &rep, const std::string &transcript, const uint8_t *flash)
 {
     if (rep.parts[p].state == fwcheck::PartState::NotRecorded) {
-        for (int b = 1; b <= 2; b++)
-            if (markFailed(transcript, b))
-                return lateMarked(flash, b) ? kStale : kUnmarked;
         for (const std::string &f : rep.findings)
             if (startsWith(f, "partition table: no good block"))
                 return kTableLost;
+        for (int b = 1; b <= 2; b++)
+            if (markFailed(transcript, b))
+                return lateMarked(flash, b) ? kStale : kUnmarked;
+        for (int b = 1; b <= 2; b++)
+            if (transcript.find("Program failed. <block " + std::to_string(b) + ", page 2, pages 2>.") != std::string::npos)
+                return kTableBlockHeldBad;
         if (transcript.find("Can't get ptb, erase it") != std::string::npos)
             return kTableRebuilt;
         return "programmed image not recorded";
