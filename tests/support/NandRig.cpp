@@ -1,4 +1,5 @@
 #include "NandRig.h"
+#include "FirmwareState.h"
 
 #include <cstring>
 
@@ -47,16 +48,7 @@ void Rig::init()
 
 void Rig::resetFirmware()
 {
-    std::memset(g_Bbt, 0, sizeof(g_Bbt));
-    BBT_EXIST = -1;
-    g_MainBbtDesc.Block = NAND_BBT_NO_BLOCK;
-    g_MirrBbtDesc.Block = NAND_BBT_NO_BLOCK;
-    g_BbtNest = ZELV_NAND_BBT_NEST_s{};
-    g_NandMarkNest = ZELV_NAND_MARK_NEST_s{};
-    std::memset(&ZelvNAND_FwPartInfo, 0, sizeof(ZelvNAND_FwPartInfo));
-    std::memset(&ZelvNAND_NftlPartInfo, 0, sizeof(ZelvNAND_NftlPartInfo));
-    std::memset(&g_ZelvRTSL_FioCtrl, 0, sizeof(g_ZelvRTSL_FioCtrl));
-    std::memset(&ZelvRTSL_DmaCtrl, 0, sizeof(ZelvRTSL_DmaCtrl));
+    zelvtest::resetFirmwareState();
 }
 
 std::string Rig::take()
