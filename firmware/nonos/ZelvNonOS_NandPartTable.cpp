@@ -61,10 +61,18 @@ int ZelvNonOS_NandGetPartTable(ZELV_NAND_PART_TABLE_s *pTable)
 
     if (NandRecordPagesOk(MainSize)) {
         Pages = NandPagesFor(ZELV_NAND_PTB_SIZE, MainSize);
-        Block = NandPtbBlock();
-        if (Block != NAND_BBT_NO_BLOCK &&
-            ZelvNonOS_NandRead(Block, 0, Pages, (UINT8 *)pTable, NULL, NAND_AREA_MAIN_ECC) >= 0)
-            return 0;
+        /*
+         * A failed read is tried once more: the programmer starts the table
+         * over when it cannot read it, and would lose the entries of the
+         * images already programmed to one transfer that went wrong. A block
+         * the failed read marked bad is passed over by the second try.
+         */
+        for (int Try = 0; Try < 2; Try++) {
+            Block = NandPtbBlock();
+            if (Block != NAND_BBT_NO_BLOCK &&
+                ZelvNonOS_NandRead(Block, 0, Pages, (UINT8 *)pTable, NULL, NAND_AREA_MAIN_ECC) >= 0)
+                return 0;
+        }
     } else {
         ZelvNonOS_UartPrintf("\r\nOut of buf");
     }

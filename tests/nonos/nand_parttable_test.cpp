@@ -138,6 +138,42 @@ TEST(NandPartTable, FactoryBadFirstBlockMovesBothRecords)
     EXPECT_EQ(ptb.Param.Magic, 0x8732DFE6u);
 }
 
+// One transfer of the table read that fails (a DMA error) does not lose the
+// table: the read is tried once more.
+TEST(NandPartTable, TableReadAfterADmaErrorIsTriedAgain)
+{
+    static ZELV_NAND_PART_TABLE_s ptb, again;
+    uint64_t before = 0;
+    {
+        Rig rig;
+        rig.init();
+        rig.run([&] {
+            ZelvNonOS_NandGetPartTable(&ptb);
+            ZelvNonOS_NandSetPartTable(&ptb);
+        });
+        before = rig.soc.flash().transferCount();
+    }
+    sim::NandFaults f;
+    f.dmaErrors.push_back({before + 1, sim::DmaFault::Read});   // the next read's transfer
+    Rig rig(f);
+    rig.init();
+    int set = 1, get = 1;
+    rig.run([&] {
+        ZelvNonOS_NandGetPartTable(&ptb);
+        set = ZelvNonOS_NandSetPartTable(&ptb);
+    });
+    ASSERT_EQ(rig.soc.flash().transferCount(), before) << "the same operations as the run without the fault";
+    rig.take();
+    std::memset(&again, 0, sizeof again);
+    rig.run([&] { get = ZelvNonOS_NandGetPartTable(&again); });
+    std::string out = rig.take();
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(get, 0) << out;
+    EXPECT_NE(out.find("ZelvNonOS_NandRead DMA error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Get ptb failed"), std::string::npos) << out;
+    EXPECT_EQ(std::memcmp(&again, &ptb, sizeof ptb), 0) << "the table as written";
+}
+
 TEST(NandPartTable, MetaWriteThatFailsVerification)
 {
     sim::NandFaults f;
