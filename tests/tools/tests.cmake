@@ -36,7 +36,6 @@ if(TARGET campaign)
       --allow "image around a failed block that neither its mark nor the table on flash holds bad"
       --allow "partition table in a block held bad after its mark failed"
       --allow "partition table lost when its blocks failed"
-      --allow "partition table rebuilt after a failed read"
       --allow "image around a block skipped as factory-bad that carries no mark"
       --allow "partition table behind a stale bad-block table"
       --allow "block 0 marked bad but good in the table")
