@@ -42,13 +42,7 @@ struct Flash {
 sim::RunEnd afterInit(fwtest::Rig &rig, const std::function<void()> &body)
 {
     return zelvhost::run(rig.soc, [&] {
-        ZelvRTSL_PllInit(24000000, NULL);
-        ZelvRTSL_PllSetCoreClk(216000000);
-        ZelvRTSL_GpioInit(&GpioPinGrpConfig);
-        ZelvRTSL_I2sEnableFdma();
-        ZelvRTSL_FioResetAll();
-        ZelvRTSL_FioExitRandomMode();
-        ZelvNonOS_NandInit(&ZelvNAND_DevInfo);
+        fwtest::bringUpNand();
         body();
     });
 }

@@ -228,13 +228,7 @@ TEST(ProgrammingRun, OutdatedTableWithAValidParameterBlockKeepsIt)
         fwtest::Rig rig(file.config());
         fwtest::clearImages();
         sim::RunEnd end = zelvhost::run(rig.soc, [] {
-            ZelvRTSL_PllInit(24000000, NULL);
-            ZelvRTSL_PllSetCoreClk(216000000);
-            ZelvRTSL_GpioInit(&GpioPinGrpConfig);
-            ZelvRTSL_I2sEnableFdma();
-            ZelvRTSL_FioResetAll();
-            ZelvRTSL_FioExitRandomMode();
-            ZelvNonOS_NandInit(&ZelvNAND_DevInfo);
+            fwtest::bringUpNand();
             alignas(32) static ZELV_NAND_PART_TABLE_s t;
             ASSERT_EQ(ZelvNonOS_NandGetPartTable(&t), 0);
             t.Part[3].Magic = 0x12345678u;

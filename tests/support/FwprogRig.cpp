@@ -4,7 +4,14 @@
 
 #include <cstring>
 
+#include "ZelvBSP_GPIO.h"
 #include "ZelvFwImages.h"
+#include "ZelvNAND_AFND1G08U3.h"
+#include "ZelvNonOS_NAND.h"
+#include "ZelvRTSL_FIO.h"
+#include "ZelvRTSL_GPIO.h"
+#include "ZelvRTSL_I2S.h"
+#include "ZelvRTSL_PLL.h"
 
 namespace fwtest {
 
@@ -13,6 +20,17 @@ Rig::Rig(const sim::NandConfig &cfg)
     std::string err;
     EXPECT_TRUE(soc.flash().configure(cfg, err)) << err;
     soc.setAccessBudget(2000000000ull);
+}
+
+void bringUpNand()
+{
+    ZelvRTSL_PllInit(24000000, NULL);
+    ZelvRTSL_PllSetCoreClk(216000000);
+    ZelvRTSL_GpioInit(&GpioPinGrpConfig);
+    ZelvRTSL_I2sEnableFdma();
+    ZelvRTSL_FioResetAll();
+    ZelvRTSL_FioExitRandomMode();
+    ZelvNonOS_NandInit(&ZelvNAND_DevInfo);
 }
 
 sim::RunEnd Rig::runMain()

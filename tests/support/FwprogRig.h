@@ -32,6 +32,10 @@ struct Rig {
     std::vector<uint8_t> mainBytes(uint32_t block, uint32_t page, uint32_t pages = 1);
 };
 
+// Bring-up as the programming flow does it (clocks, pins, flash controller),
+// then the NAND device. Runs inside a zelvhost::run body.
+void bringUpNand();
+
 // Text between the first occurrence of `from` and the next `to` (or the end).
 std::string between(const std::string &s, const std::string &from, const std::string &to);
 size_t count(const std::string &s, const std::string &what);
