@@ -25,6 +25,7 @@ ZELV_NAND_BBT_DESC_s g_MainBbtDesc = { 0, NAND_BBT_NO_BLOCK, 1, 4, 64, g_MainBbt
 ZELV_NAND_BBT_DESC_s g_MirrBbtDesc = { 0, NAND_BBT_NO_BLOCK, 1, 4, 64, g_MirrBbtPattern };
 
 ZELV_NAND_BBT_NEST_s g_BbtNest = { 0, 0 };
+ZELV_NAND_BBT_COPIES_s g_BbtCopies = { NAND_BBT_NO_BLOCK, NAND_BBT_NO_BLOCK, 0 };
 
 /* Module buffers, shared by every operation here (DMA targets: cache-line aligned). */
 static UINT8 PageBuf[2048] __attribute__((aligned(32)));
@@ -36,6 +37,16 @@ static UINT32 NandBbtBlocks(const ZELV_NAND_DEV_s *pDev)
 {
     UINT32 Total = pDev->DevLogicInfo.TotalBlocks;
     return (Total > NAND_BBT_MAX_BLOCKS) ? NAND_BBT_MAX_BLOCKS : Total;
+}
+
+/* Where the write of this copy last went; NULL for a descriptor of neither copy. */
+static UINT32 *NandBbtTriedBlock(const ZELV_NAND_BBT_DESC_s *pDesc)
+{
+    if (pDesc == &g_MainBbtDesc)
+        return &g_BbtCopies.TriedMain;
+    if (pDesc == &g_MirrBbtDesc)
+        return &g_BbtCopies.TriedMirr;
+    return NULL;
 }
 
 static UINT32 NandBbtEntry(UINT32 Block)
@@ -192,12 +203,21 @@ int NandBbtWrite(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDes
         SpareSize = sizeof(SpareBuf);
 
     if (Block == NAND_BBT_NO_BLOCK) {
-        /* Candidates from the top down; only factory-bad blocks and the other copy are passed over. */
+        /*
+         * Candidates from the top down; only factory-bad blocks and the other
+         * copy's block (the one it holds, or else the one its last write
+         * tried) are passed over.
+         */
+        const UINT32 *pOtherTried = (pMirrDesc != NULL) ? NandBbtTriedBlock(pMirrDesc) : NULL;
+        UINT32 Other = NAND_BBT_NO_BLOCK;
+
+        if (pMirrDesc != NULL)
+            Other = (pMirrDesc->Block != NAND_BBT_NO_BLOCK || pOtherTried == NULL) ? pMirrDesc->Block : *pOtherTried;
         for (k = 0; k < pMainDesc->MaxSearchBlks && k < Total; k++) {
             UINT32 Cand = Total - 1 - k;
             if (ZelvNonOS_NandBbtIsBadBlock(Cand) == NAND_BLOCK_INITIAL_BAD)
                 continue;
-            if (pMirrDesc != NULL && pMirrDesc->Block == Cand)
+            if (Cand == Other)
                 continue;
             Block = Cand;
             break;
@@ -206,6 +226,11 @@ int NandBbtWrite(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDes
             ZelvNonOS_UartPrintf("No space left to write bad block table.");
             return -1;
         }
+    }
+    {
+        UINT32 *pTried = NandBbtTriedBlock(pMainDesc);
+        if (pTried != NULL)
+            *pTried = Block;
     }
 
     memset(PageBuf, 0xFF, MainSize);
@@ -252,27 +277,38 @@ int NandBbtWrite(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDes
 
 int NandBbtCheckCreate(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDesc)
 {
-    int Ret;
+    int Ret, MirrRet;
     int MainFound = (pMainDesc->Block != NAND_BBT_NO_BLOCK);
     int MirrFound = (pMirrDesc->Block != NAND_BBT_NO_BLOCK);
 
+    /*
+     * The main copy holds the table in RAM (g_BbtCopies.Written) when the
+     * table was loaded from a copy, or scanned, and the main copy was found
+     * or written here.
+     */
     if (MainFound) {
-        (void)NandBbtRead(pMainDesc);
-        if (MirrFound)
-            return 0;
-        return NandBbtWrite(pMirrDesc, pMainDesc);
+        int Loaded = (NandBbtRead(pMainDesc) >= 0);
+        Ret = MirrFound ? 0 : NandBbtWrite(pMirrDesc, pMainDesc);
+        g_BbtCopies.Written = (Loaded && Ret >= 0);
+        return Ret;
     }
 
     if (MirrFound) {
-        (void)NandBbtRead(pMirrDesc);
-        return NandBbtWrite(pMainDesc, pMirrDesc);
+        int Loaded = (NandBbtRead(pMirrDesc) >= 0);
+        Ret = NandBbtWrite(pMainDesc, pMirrDesc);
+        g_BbtCopies.Written = (Loaded && Ret >= 0);
+        return Ret;
     }
 
+    /*
+     * Both copies are written even when the main copy could not be, so that
+     * the table reaches the flash at all; the result is the first failure.
+     */
     NandBbtCreate();
     Ret = NandBbtWrite(pMainDesc, pMirrDesc);
-    if (Ret < 0)
-        return Ret;
-    return NandBbtWrite(pMirrDesc, pMainDesc);
+    MirrRet = NandBbtWrite(pMirrDesc, pMainDesc);
+    g_BbtCopies.Written = (Ret >= 0);
+    return (Ret < 0) ? Ret : MirrRet;
 }
 
 int ZelvNonOS_NandBbtExist(void)
@@ -288,7 +324,7 @@ int ZelvNonOS_NandBbtExist(void)
 
 int ZelvNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)
 {
-    int Ret;
+    int Ret, MainRet;
     int Rounds = 0;
 
     if (BadBlock != 0) {
@@ -300,8 +336,10 @@ int ZelvNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)
         g_Bbt[GoodBlock >> 2] &= (UINT8)~(3u << (2 * (GoodBlock & 3)));
     }
 
-    if (BBT_EXIST <= 0)
+    if (BBT_EXIST <= 0) {
+        g_BbtCopies.Written = 0;
         return 0;
+    }
 
     /*
      * A change made while the copies are being written (a table block failed
@@ -323,14 +361,22 @@ int ZelvNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)
          * left behind would otherwise be the only one a later boot finds, and
          * it would hold failed blocks as good. The result is the first failure.
          */
-        Ret = NandBbtWrite(&g_MainBbtDesc, &g_MirrBbtDesc);
+        MainRet = NandBbtWrite(&g_MainBbtDesc, &g_MirrBbtDesc);
         MirrRet = NandBbtWrite(&g_MirrBbtDesc, &g_MainBbtDesc);
-        if (Ret >= 0)
-            Ret = MirrRet;
+        Ret = (MainRet < 0) ? MainRet : MirrRet;
         Rounds++;
     } while (Ret >= 0 && g_BbtNest.Pending && Rounds < NAND_BBT_MAX_REWRITES);
+    /* What changed during the rewrite itself are only the table blocks' own entries. */
+    g_BbtCopies.Written = (MainRet >= 0);
     g_BbtNest.Rewriting = 0;
     g_BbtNest.Pending = 0;
 
     return Ret;
+}
+
+int NandBbtBadOnFlash(UINT32 Block)
+{
+    if (BBT_EXIST > 0 && g_BbtCopies.Written && ZelvNonOS_NandBbtIsBadBlock(Block) != NAND_BLOCK_GOOD)
+        return 1;
+    return NandBbtCheckBlock(Block) != NAND_BLOCK_GOOD;
 }

@@ -195,6 +195,38 @@ TEST(NandBbt, UncorrectableMainCopyLeavesTheTableUnloaded)
     EXPECT_EQ(rig2.flashClass(1023), NAND_BLOCK_LATE_BAD);
 }
 
+// The main copy's block 1023 reads back uncorrectable whatever is written to
+// it. The mirror still reaches the flash, in the block below, and stays there:
+// the two copies never share one block.
+TEST(NandBbt, MainCopyThatCannotBeWrittenLeavesTheMirrorBelowIt)
+{
+    sim::NandFaults f;
+    f.bitFlips.push_back({1023, 0, 1, 20});
+    Rig rig(f);
+    rig.init();
+    std::string out = rig.take();
+    EXPECT_NE(out.find("Read failed. <block 1023, page 0>."), std::string::npos) << out;
+    EXPECT_EQ(g_MainBbtDesc.Block, NAND_BBT_NO_BLOCK);
+    EXPECT_EQ(g_MirrBbtDesc.Block, 1022u);
+    expectCopySpare(rig, 1022, kMirrPattern);
+    EXPECT_EQ(g_BbtCopies.Written, 0);
+
+    // Later rewrites try the main copy in 1023 again and keep the mirror in 1022.
+    int r = 0;
+    rig.run([&] { r = NandMarkBlock(500); });
+    out = rig.take();
+    EXPECT_LT(r, 0) << out;
+    EXPECT_EQ(g_MainBbtDesc.Block, NAND_BBT_NO_BLOCK);
+    EXPECT_EQ(g_MirrBbtDesc.Block, 1022u);
+    std::vector<uint8_t> table(256);
+    for (int i = 0; i < 256; i++)
+        table[i] = uint8_t(~g_Bbt[i]);
+    EXPECT_EQ(rig.copyBytes(1022, 256), table);
+    EXPECT_EQ(table[500 / 4] >> (2 * (500 % 4)) & 3, 2) << "block 500 late-developed bad in the mirror";
+    EXPECT_EQ(nandrig::fwClass(500), NAND_BLOCK_LATE_BAD);
+    EXPECT_EQ(g_BbtCopies.Written, 0);
+}
+
 TEST(NandBbt, UpdatesBeforeTheTableExistsStayInRam)
 {
     Rig rig;
