@@ -13,6 +13,7 @@
 #include "ZelvNAND_PartitionName.h"
 #include "ZelvNonOS_NAND.h"
 #include "ZelvNonOS_NandPart.h"
+#include "ZelvNonOS_NandPartTable.h"
 #include "ZelvNonOS_UART.h"
 #include "ZelvRTSL_Cache.h"
 #include "ZelvRTSL_FIO.h"
@@ -111,6 +112,31 @@ static void FwprogProgramImage(ZELV_FWPROG_RESULT_s *pResult, int PartID)
     OutputFailure(Code);
 }
 
+/*
+ * An image is programmed only while the partition table on the flash records
+ * it: a later table write that failed can have lost its entry. Such an image
+ * is reported as one whose table could not be written.
+ */
+static void FwprogCheckEntries(ZELV_FWPROG_RESULT_s *pResult)
+{
+    UINT8 *pImage[ZELV_NUM_FW_ONLY_PARTITION];
+    UINT32 Programmed = 0;
+    UINT32 Lost;
+
+    for (int PartID = 0; PartID < ZELV_NUM_FW_ONLY_PARTITION; PartID++) {
+        pImage[PartID] = (UINT8 *)(uintptr_t)ImageStart[PartID];
+        if (PartLen[PartID] != 0 && (pResult->Flag[PartID] >> 24) == 0)
+            Programmed |= 1u << PartID;
+    }
+    Lost = ZelvFWPROG_NandLostEntries(Programmed, pImage);
+    for (int PartID = 0; PartID < ZELV_NUM_FW_ONLY_PARTITION; PartID++) {
+        if ((Lost & (1u << PartID)) == 0)
+            continue;
+        ZelvNonOS_UartPrintf("\r\n%s: its entry is lost from the partition table", ZelvNAND_PartitionName[PartID]);
+        FwprogRecord(pResult, PartID, ZELV_NAND_PTB_NOT_WRITTEN);
+    }
+}
+
 int main(void)
 {
     ZELV_FWPROG_RESULT_s Result;
@@ -185,6 +211,8 @@ int main(void)
         if (PartLen[PartID] != 0)
             FwprogProgramImage(&Result, PartID);
     }
+
+    FwprogCheckEntries(&Result);
 
     ZelvNonOS_UartPrintf("\r\n------ Report ------\r\n");
     for (int PartID = ZELV_PARTITION_BOOTSTRAP; PartID <= ZELV_PARTITION_LINUX_ROOT_FS; PartID++) {

@@ -226,10 +226,35 @@ int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len)
     return RetVal;
 }
 
+UINT32 ZelvFWPROG_NandLostEntries(UINT32 Programmed, UINT8 *const *ppImage)
+{
+    ZELV_NAND_PART_TABLE_s Ptb __attribute__((aligned(32)));   /* read by DMA */
+    UINT32 Lost = 0;
+    int TableRead;
+
+    Programmed &= (1u << ZELV_NUM_FW_ONLY_PARTITION) - 1;
+    if (Programmed == 0)
+        return 0;
+
+    TableRead = (ZelvNonOS_NandGetPartTable(&Ptb) >= 0);
+    for (int i = 0; i < ZELV_NUM_FW_ONLY_PARTITION; i++) {
+        if ((Programmed & (1u << i)) == 0)
+            continue;
+        const ZELV_IMG_HEADER *pHeader = (const ZELV_IMG_HEADER *)(const void *)ppImage[i];
+        const ZELV_NAND_PART_s *pEntry = &Ptb.Part[i];
+        if (!TableRead || pEntry->Magic != ZELV_NAND_PTB_MAGIC || pEntry->Crc32 != pHeader->Crc32 ||
+            pEntry->VerNum != pHeader->VerNum || pEntry->VerDate != pHeader->VerDate ||
+            pEntry->ImgLen != pHeader->ImgLen || pEntry->MemAddr != pHeader->MemAddr ||
+            pEntry->Flag != pHeader->Flag)
+            Lost |= 1u << i;
+    }
+    return Lost;
+}
+
 int ZelvFWPROG_EraseNandPart(int PartID)
 {
     ZELV_NAND_DEV_s *pNandDev = ZelvRTSL_NandGetDev();
-    ZELV_NAND_PART_META_s Meta;
+    ZELV_NAND_PART_META_s Meta __attribute__((aligned(32)));   /* read by DMA */
     ZELV_NAND_PART_TABLE_s Ptb __attribute__((aligned(32)));   /* read by DMA */
     UINT32 StartBlk, EndBlk;
     int RetVal;

@@ -21,6 +21,16 @@ int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len);
  * table entry. */
 int ZelvFWPROG_EraseNandPart(int PartID);
 
+/*
+ * Entries lost from the partition table on the flash. A table write that
+ * fails after the table block was erased (the block gone bad, or the table
+ * started over) loses the entries of images programmed before it. Bit i of
+ * Programmed: the image at ppImage[i] (its header first) went into partition
+ * i. Bit i of the result: the table on the flash does not hold its entry as
+ * the header gives it, or the table cannot be read.
+ */
+UINT32 ZelvFWPROG_NandLostEntries(UINT32 Programmed, UINT8 *const *ppImage);
+
 /* Progress callback of block-range programming: "\rprogress: %d". */
 int NandOutputProgress(int Percentage, void *pArg);
 

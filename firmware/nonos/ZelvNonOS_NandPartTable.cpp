@@ -127,7 +127,7 @@ int ZelvNonOS_NandSetPartTable(ZELV_NAND_PART_TABLE_s *pTable)
                                 ZelvNAND_FwPartInfo.StartBlk[ZELV_PARTITION_TABLE],
                                 ZelvNAND_FwPartInfo.NumBlks[ZELV_PARTITION_TABLE], NULL, NULL) < 0) {
         ZelvNonOS_UartPrintf("\r\nSet ptb failed");
-        return -3;
+        return ZELV_NAND_PTB_NOT_WRITTEN;
     }
 
     return ZelvNonOS_NandSetMeta();

@@ -15,6 +15,8 @@
 #define ZELV_NAND_META_SIZE   2048
 #define ZELV_NAND_META_CRC_LEN 948   /* bytes 0-947 are covered by the meta CRC-32 */
 
+#define ZELV_NAND_PTB_NOT_WRITTEN (-3)   /* result of a table write that did not take */
+
 /* One table entry: the header words of the image programmed into the partition. */
 typedef struct _ZELV_NAND_PART_s_ {
     UINT32 Crc32;

@@ -324,6 +324,35 @@ TEST(ProgrammingRun, AFailingImageDoesNotStopTheWalk)
     }
 }
 
+// Block 1 of the table partition is factory-bad and block 2 can be erased
+// only once: the bootstrap's table goes into block 2, the bootloader's table
+// write then finds no block that takes it and block 2 is marked bad. The
+// bootstrap went in, but no table on the flash records it any more: it is
+// reported with the table's failure code, like the bootloader.
+TEST(ProgrammingRun, ImageWhoseEntryALaterTableWriteLostIsNotReportedProgrammed)
+{
+    ImageSpec bst = fwtest::image(fwpack::BST, 64, 11);
+    ImageSpec bld = fwtest::image(fwpack::BLD, 4000, 12);
+    auto images = fwtest::load({bst, bld});
+    sim::NandConfig cfg;
+    cfg.faults.badBlocks = {1};
+    cfg.faults.eraseFails.push_back({2, 1});
+    fwtest::Rig rig(cfg);
+    ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+    const std::string &t = rig.soc.transcript();
+    ZELV_FWPROG_RESULT_s r = rig.record();
+    EXPECT_EQ(r.Flag[0], (3u << 24) | (blobLen(bst) & 0xFFFFFFu)) << t;
+    EXPECT_EQ(r.Flag[2], (3u << 24) | (blobLen(bld) & 0xFFFFFFu)) << t;
+    // Programming the bootstrap itself went well.
+    std::string section = fwtest::between(t, "Program Bootstrap", "code found");
+    EXPECT_NE(section.find("\r\nprogram ok\n\n"), std::string::npos) << section;
+    EXPECT_NE(t.find("\r\nBootstrap: its entry is lost from the partition table"), std::string::npos) << t;
+    EXPECT_EQ(t.find("\r\nBootloader: its entry is lost"), std::string::npos) << "reported once, by its own table write";
+    EXPECT_LT(t.find("its entry is lost"), t.find("------ Report ------"));
+    EXPECT_NE(t.find(reportLine("Bootstrap", false)), std::string::npos);
+    EXPECT_NE(t.find("\r\n\t- Program Terminated: FAIL -\r\n"), std::string::npos);
+}
+
 TEST(ProgrammingRun, LinuxKernelWithRoomAndItsDeviceTree)
 {
     PartitionSizes sizes;
