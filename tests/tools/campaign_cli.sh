@@ -12,9 +12,11 @@ trap 'rm -rf "$T"' EXIT
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 
-# Runs the real runner without the scenario's faults, then zeroes the first
-# 512 bytes of the bootloader's first page (block 3) when the run succeeded:
-# more bit errors than the code corrects.
+# Runs the real runner without the scenario's faults, then, when the run
+# succeeded: as "corrupting", zeroes the first 512 bytes of the bootloader's
+# first page (block 3), more bit errors than the code corrects; as "marking",
+# writes a mark of the utility's own into block 0 (page 2's spare) while the
+# record still calls the bootstrap programmed.
 cat >"$T/corrupting" <<EOF
 #!/usr/bin/env bash
 keep=()
@@ -30,8 +32,12 @@ done
 for ((i = 0; i < \${#keep[@]}; i++)); do
   [ "\${keep[\$i]}" = --nand ] && nand=\${keep[\$((i + 1))]}
 done
-dd if=/dev/zero of="\$nand" bs=512 seek=\$((3 * 64 * 2112 / 512)) count=1 conv=notrunc status=none
+case "\$(basename "\$0")" in
+  corrupting) dd if=/dev/zero of="\$nand" bs=512 seek=\$((3 * 64 * 2112 / 512)) count=1 conv=notrunc status=none ;;
+  marking) printf '\\000' | dd of="\$nand" bs=1 seek=\$((2 * 2112 + 2048)) count=1 conv=notrunc status=none ;;
+esac
 EOF
+ln -s corrupting "$T/marking"
 printf '#!/usr/bin/env bash\nsleep 30\n' >"$T/hanging"
 printf '#!/usr/bin/env bash\necho "fwprog-host: run ended: budget exhausted" >&2\nexit 3\n' >"$T/budget"
 chmod +x "$T/corrupting" "$T/hanging" "$T/budget"
@@ -52,6 +58,13 @@ rc=$?
 check "allowed kind: exit status 0 (got $rc)" '[ $rc -eq 0 ]'
 check "allowed kind: reported as known" 'grep -q "^KNOWN scenario 0: programmed image not intact" "$T/out"'
 check "allowed kind: closing line" 'grep -qx "campaign: 1 passed, 0 failed" "$T/out"'
+
+# Block 0 is never entered bad in the table: that passes only while the
+# bootstrap is reported failed, not when the record calls it programmed.
+run --seed 7 --scenarios 1 --jobs 1 --fwprog-host "$T/marking"
+rc=$?
+check "block 0 marked, bootstrap ok: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "block 0 marked, bootstrap ok: kind named" 'grep -q "^FAILED scenario 0: block 0 marked bad but good in the table" "$T/out"'
 
 run --seed 5 --scenarios 2 --jobs 2 --timeout 1 --fwprog-host "$T/hanging"
 rc=$?

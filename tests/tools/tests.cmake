@@ -23,21 +23,13 @@ add_test(NAME runner.stats.cli
 set_tests_properties(runner.stats.cli PROPERTIES LABELS tools TIMEOUT 300 SKIP_RETURN_CODE 77)
 
 # The fault campaign: its judgement from the command line with stand-in
-# runners, and a bounded seeded run of the real flow. The known faults of the
-# utility that the campaign finds are allowed here so that a new kind of
-# failure stands out; each is a firmware fault on record.
+# runners, and a bounded seeded run of the real flow, which must find no
+# failure at all.
 if(TARGET campaign)
   add_test(NAME campaign.cli
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/campaign_cli.sh $<TARGET_FILE:campaign> $<TARGET_FILE:fwprog-host>)
   set_tests_properties(campaign.cli PROPERTIES LABELS tools TIMEOUT 120)
   add_test(NAME campaign.bounded
-    COMMAND campaign --seed 1 --scenarios 200 --jobs 8
-      --allow "image behind a stale bad-block table"
-      --allow "image around a failed block that neither its mark nor the table on flash holds bad"
-      --allow "partition table in a block held bad after its mark failed"
-      --allow "partition table lost when its blocks failed"
-      --allow "image around a block skipped as factory-bad that carries no mark"
-      --allow "partition table behind a stale bad-block table"
-      --allow "block 0 marked bad but good in the table")
+    COMMAND campaign --seed 1 --scenarios 200 --jobs 8)
   set_tests_properties(campaign.bounded PROPERTIES LABELS campaign TIMEOUT 240)
 endif()

@@ -521,8 +521,17 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
         std::string explained = !rerun ? tableExplanation(transcript, s_.faults, bbt) : firstTableExplained_;
         if (!rerun)
             firstTableExplained_ = explained;
-        if (bbt.find("bad-block table: block 0 is good in the") != std::string::npos &&
-            bbt.find("late-developed bad by its marks") != std::string::npos && bbt.find("; ") == std::string::npos)
+        bool blockZeroOnly = bbt.find("bad-block table: block 0 is good in the") != std::string::npos &&
+                             bbt.find("late-developed bad by its marks") != std::string::npos &&
+                             bbt.find("; ") == std::string::npos;
+        // The table never enters block 0 as bad (an update naming block 0
+        // clears it); that is sound only while the bootstrap that block 0
+        // holds is reported failed.
+        if (blockZeroOnly && present[0] && code[0] != 0)
+            o_.explained.push_back(std::string(rerun ? "rerun " : "") +
+                                   "bad-block table differs from the marks: block 0, never entered bad, marked by its "
+                                   "failure; the bootstrap reported failed");
+        else if (blockZeroOnly)
             fail(kindPrefix + kBlockZero, bbt);
         else if (!explained.empty())
             o_.explained.push_back(std::string(rerun ? "rerun " : "") + "bad-block table differs from the marks: " +
