@@ -139,7 +139,7 @@ struct AfterInit::Ram {
     int bbtExist;
     ZELV_NAND_BBT_DESC_s mainDesc, mirrDesc;
     ZELV_NAND_BBT_NEST_s bbtNest;
-    ZELV_NAND_BBT_COPIES_s bbtCopies;
+    ZELV_NAND_BBT_TRIED_s bbtTried;
     ZELV_NAND_MARK_NEST_s markNest;
     ZELV_NAND_FW_PART_s fwPart;
     ZELV_NAND_NFTL_PART_s nftlPart;
@@ -167,7 +167,7 @@ AfterInit::AfterInit(Rig &rig)
     ram->mainDesc = g_MainBbtDesc;
     ram->mirrDesc = g_MirrBbtDesc;
     ram->bbtNest = g_BbtNest;
-    ram->bbtCopies = g_BbtCopies;
+    ram->bbtTried = g_BbtTried;
     ram->markNest = g_NandMarkNest;
     ram->fwPart = ZelvNAND_FwPartInfo;
     ram->nftlPart = ZelvNAND_NftlPartInfo;
@@ -193,7 +193,7 @@ void AfterInit::restore(std::unique_ptr<Rig> &bench, const sim::NandFaults &faul
     g_MainBbtDesc = ram.mainDesc;
     g_MirrBbtDesc = ram.mirrDesc;
     g_BbtNest = ram.bbtNest;
-    g_BbtCopies = ram.bbtCopies;
+    g_BbtTried = ram.bbtTried;
     g_NandMarkNest = ram.markNest;
     ZelvNAND_FwPartInfo = ram.fwPart;
     ZelvNAND_NftlPartInfo = ram.nftlPart;

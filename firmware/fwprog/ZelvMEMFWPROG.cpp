@@ -113,27 +113,33 @@ static void FwprogProgramImage(ZELV_FWPROG_RESULT_s *pResult, int PartID)
 }
 
 /*
- * An image is programmed only while the partition table on the flash records
- * it: a later table write that failed can have lost its entry. Such an image
- * is reported as one whose table could not be written.
+ * An image is programmed only while a later boot reads it back: from the
+ * blocks it was written to, as the bad-block table on the flash has them,
+ * and with its entry in the partition table. A failure after the image went
+ * in can have undone either; the image is then reported failed, as one whose
+ * programming failed or whose table could not be written.
  */
-static void FwprogCheckEntries(ZELV_FWPROG_RESULT_s *pResult)
+static void FwprogCheckLaterBoot(ZELV_FWPROG_RESULT_s *pResult)
 {
     UINT8 *pImage[ZELV_NUM_FW_ONLY_PARTITION];
     UINT32 Programmed = 0;
-    UINT32 Lost;
+    UINT32 Moved, Unrecorded;
 
     for (int PartID = 0; PartID < ZELV_NUM_FW_ONLY_PARTITION; PartID++) {
         pImage[PartID] = (UINT8 *)(uintptr_t)ImageStart[PartID];
         if (PartLen[PartID] != 0 && (pResult->Flag[PartID] >> 24) == 0)
             Programmed |= 1u << PartID;
     }
-    Lost = ZelvFWPROG_NandLostEntries(Programmed, pImage);
+    Moved = ZelvFWPROG_NandCheckLaterBoot(Programmed, pImage, &Unrecorded);
     for (int PartID = 0; PartID < ZELV_NUM_FW_ONLY_PARTITION; PartID++) {
-        if ((Lost & (1u << PartID)) == 0)
-            continue;
-        ZelvNonOS_UartPrintf("\r\n%s: its entry is lost from the partition table", ZelvNAND_PartitionName[PartID]);
-        FwprogRecord(pResult, PartID, ZELV_NAND_PTB_NOT_WRITTEN);
+        if (Moved & (1u << PartID)) {
+            ZelvNonOS_UartPrintf("\r\n%s: the bad block table on flash does not hold the blocks it lies in",
+                                 ZelvNAND_PartitionName[PartID]);
+            FwprogRecord(pResult, PartID, -1);
+        } else if (Unrecorded & (1u << PartID)) {
+            ZelvNonOS_UartPrintf("\r\n%s: its entry is lost from the partition table", ZelvNAND_PartitionName[PartID]);
+            FwprogRecord(pResult, PartID, ZELV_NAND_PTB_NOT_WRITTEN);
+        }
     }
 }
 
@@ -212,7 +218,7 @@ int main(void)
             FwprogProgramImage(&Result, PartID);
     }
 
-    FwprogCheckEntries(&Result);
+    FwprogCheckLaterBoot(&Result);
 
     ZelvNonOS_UartPrintf("\r\n------ Report ------\r\n");
     for (int PartID = ZELV_PARTITION_BOOTSTRAP; PartID <= ZELV_PARTITION_LINUX_ROOT_FS; PartID++) {

@@ -226,29 +226,71 @@ int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len)
     return RetVal;
 }
 
-UINT32 ZelvFWPROG_NandLostEntries(UINT32 Programmed, UINT8 *const *ppImage)
+/* The bad-block table a later boot builds from the flash. */
+static UINT8 LaterBbt[NAND_BBT_SIZE];
+
+/*
+ * Whether the run's table and the later boot's agree on which blocks are bad
+ * over the blocks of [StartBlk, StartBlk + NumBlks) up to the last one that
+ * holds ImgLen bytes (a later boot reads no further).
+ */
+static int FwprogBlocksAgree(UINT32 StartBlk, UINT32 NumBlks, UINT32 ImgLen)
+{
+    ZELV_NAND_DEV_s *pDev = ZelvRTSL_NandGetDev();
+    UINT32 BlockBytes = pDev->DevLogicInfo.MainSize * pDev->pNandInfo->PagesPerBlock;
+    UINT32 Need, Used = 0;
+
+    if (BlockBytes == 0)
+        return 0;
+    Need = ImgLen / BlockBytes + ((ImgLen % BlockBytes) ? 1 : 0);
+    if (Need == 0)
+        Need = 1;   /* an empty image still takes one page */
+    for (UINT32 i = 0; i < NumBlks && Used < Need; i++) {
+        UINT32 Block = StartBlk + i;
+        int RunBad = ZelvNonOS_NandBbtIsBadBlock(Block) != NAND_BLOCK_GOOD;
+        int LaterBad = NandBbtClassIn(LaterBbt, Block) != NAND_BLOCK_GOOD;
+        if (RunBad != LaterBad)
+            return 0;
+        if (!RunBad)
+            Used++;
+    }
+    return 1;
+}
+
+UINT32 ZelvFWPROG_NandCheckLaterBoot(UINT32 Programmed, UINT8 *const *ppImage, UINT32 *pUnrecorded)
 {
     ZELV_NAND_PART_TABLE_s Ptb __attribute__((aligned(32)));   /* read by DMA */
-    UINT32 Lost = 0;
+    UINT32 Moved = 0;
+    UINT32 Unrecorded = 0;
     int TableRead;
 
+    *pUnrecorded = 0;
     Programmed &= (1u << ZELV_NUM_FW_ONLY_PARTITION) - 1;
     if (Programmed == 0)
         return 0;
 
-    TableRead = (ZelvNonOS_NandGetPartTable(&Ptb) >= 0);
+    NandBbtLaterBootTable(LaterBbt);
+
+    /* The later boot reads the partition table from the same block as the run does. */
+    TableRead = FwprogBlocksAgree(ZelvNAND_FwPartInfo.StartBlk[ZELV_PARTITION_TABLE],
+                                  ZelvNAND_FwPartInfo.NumBlks[ZELV_PARTITION_TABLE], ZELV_NAND_PTB_SIZE) &&
+                ZelvNonOS_NandGetPartTable(&Ptb) >= 0;
+
     for (int i = 0; i < ZELV_NUM_FW_ONLY_PARTITION; i++) {
         if ((Programmed & (1u << i)) == 0)
             continue;
         const ZELV_IMG_HEADER *pHeader = (const ZELV_IMG_HEADER *)(const void *)ppImage[i];
         const ZELV_NAND_PART_s *pEntry = &Ptb.Part[i];
+        if (!FwprogBlocksAgree(ZelvNAND_FwPartInfo.StartBlk[i], ZelvNAND_FwPartInfo.NumBlks[i], pHeader->ImgLen))
+            Moved |= 1u << i;
         if (!TableRead || pEntry->Magic != ZELV_NAND_PTB_MAGIC || pEntry->Crc32 != pHeader->Crc32 ||
             pEntry->VerNum != pHeader->VerNum || pEntry->VerDate != pHeader->VerDate ||
             pEntry->ImgLen != pHeader->ImgLen || pEntry->MemAddr != pHeader->MemAddr ||
             pEntry->Flag != pHeader->Flag)
-            Lost |= 1u << i;
+            Unrecorded |= 1u << i;
     }
-    return Lost;
+    *pUnrecorded = Unrecorded;
+    return Moved;
 }
 
 int ZelvFWPROG_EraseNandPart(int PartID)

@@ -22,14 +22,20 @@ int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len);
 int ZelvFWPROG_EraseNandPart(int PartID);
 
 /*
- * Entries lost from the partition table on the flash. A table write that
- * fails after the table block was erased (the block gone bad, or the table
- * started over) loses the entries of images programmed before it. Bit i of
- * Programmed: the image at ppImage[i] (its header first) went into partition
- * i. Bit i of the result: the table on the flash does not hold its entry as
- * the header gives it, or the table cannot be read.
+ * Whether a later boot reads back the images of this run: it takes the
+ * bad-block table it finds on the flash, not the run's, and the partition
+ * table from the first block of the table partition that this table holds
+ * good. A failure after an image went in can leave the flash so that it
+ * does not: a table copy that could not be rewritten stays behind stale, and
+ * a table write that failed after its block was erased loses the entries of
+ * the images programmed before it.
+ * Bit i of Programmed: the image at ppImage[i] (its header first) went into
+ * partition i. Bit i of the result: a later boot takes other blocks of the
+ * partition for good than the image was written to. Bit i of *pUnrecorded:
+ * the partition table a later boot reads does not hold the image's entry as
+ * its header gives it (or cannot be read).
  */
-UINT32 ZelvFWPROG_NandLostEntries(UINT32 Programmed, UINT8 *const *ppImage);
+UINT32 ZelvFWPROG_NandCheckLaterBoot(UINT32 Programmed, UINT8 *const *ppImage, UINT32 *pUnrecorded);
 
 /* Progress callback of block-range programming: "\rprogress: %d". */
 int NandOutputProgress(int Percentage, void *pArg);

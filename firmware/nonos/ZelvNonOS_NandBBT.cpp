@@ -25,7 +25,7 @@ ZELV_NAND_BBT_DESC_s g_MainBbtDesc = { 0, NAND_BBT_NO_BLOCK, 1, 4, 64, g_MainBbt
 ZELV_NAND_BBT_DESC_s g_MirrBbtDesc = { 0, NAND_BBT_NO_BLOCK, 1, 4, 64, g_MirrBbtPattern };
 
 ZELV_NAND_BBT_NEST_s g_BbtNest = { 0, 0 };
-ZELV_NAND_BBT_COPIES_s g_BbtCopies = { NAND_BBT_NO_BLOCK, NAND_BBT_NO_BLOCK, 0 };
+ZELV_NAND_BBT_TRIED_s g_BbtTried = { NAND_BBT_NO_BLOCK, NAND_BBT_NO_BLOCK };
 
 /* Module buffers, shared by every operation here (DMA targets: cache-line aligned). */
 static UINT8 PageBuf[2048] __attribute__((aligned(32)));
@@ -43,15 +43,26 @@ static UINT32 NandBbtBlocks(const ZELV_NAND_DEV_s *pDev)
 static UINT32 *NandBbtTriedBlock(const ZELV_NAND_BBT_DESC_s *pDesc)
 {
     if (pDesc == &g_MainBbtDesc)
-        return &g_BbtCopies.TriedMain;
+        return &g_BbtTried.Main;
     if (pDesc == &g_MirrBbtDesc)
-        return &g_BbtCopies.TriedMirr;
+        return &g_BbtTried.Mirr;
     return NULL;
 }
 
-static UINT32 NandBbtEntry(UINT32 Block)
+int NandBbtClassIn(const UINT8 *pTable, UINT32 Block)
 {
-    return (g_Bbt[Block >> 2] >> (2 * (Block & 3))) & 3;
+    UINT32 Entry;
+
+    /* A block beyond what the table can hold is never used. */
+    if (Block >= NAND_BBT_MAX_BLOCKS)
+        return NAND_BLOCK_INITIAL_BAD;
+
+    Entry = (pTable[Block >> 2] >> (2 * (Block & 3))) & 3;
+    if (Entry == NAND_BBT_GOOD)
+        return NAND_BLOCK_GOOD;
+    if (Entry == NAND_BBT_INITIAL_BAD)
+        return NAND_BLOCK_INITIAL_BAD;
+    return NAND_BLOCK_LATE_BAD;
 }
 
 int NandBbtCheckBlock(UINT32 Block)
@@ -83,21 +94,9 @@ int NandBbtCheckBlock(UINT32 Block)
 
 int ZelvNonOS_NandBbtIsBadBlock(UINT32 Block)
 {
-    UINT32 Entry;
-
     if (BBT_EXIST < 0)
         return NandBbtCheckBlock(Block);
-
-    /* A block beyond what the table can hold is never used. */
-    if (Block >= NAND_BBT_MAX_BLOCKS)
-        return NAND_BLOCK_INITIAL_BAD;
-
-    Entry = NandBbtEntry(Block);
-    if (Entry == NAND_BBT_GOOD)
-        return NAND_BLOCK_GOOD;
-    if (Entry == NAND_BBT_INITIAL_BAD)
-        return NAND_BLOCK_INITIAL_BAD;
-    return NAND_BLOCK_LATE_BAD;
+    return NandBbtClassIn(g_Bbt, Block);
 }
 
 int NandBbtCheckPattern(UINT8 *pStr, ZELV_NAND_BBT_DESC_s *pMainDesc)
@@ -159,30 +158,36 @@ int NandBbtRead(ZELV_NAND_BBT_DESC_s *pMainDesc)
     return 0;
 }
 
-void NandBbtCreate(void)
+/* Enters every block's marks into g_Bbt, with a line per bad block when Report is set. */
+static UINT32 NandBbtScan(int Report)
 {
     ZELV_NAND_DEV_s *pDev = ZelvRTSL_NandGetDev();
     UINT32 Total = NandBbtBlocks(pDev);
     UINT32 Block;
     UINT32 BadBlocks = 0;
 
-    ZelvNonOS_UartPrintf("\r\nScanning device to create bad blocks table.");
     memset(g_Bbt, 0, sizeof(g_Bbt));
-
     for (Block = 0; Block < Total; Block++) {
         int Class = NandBbtCheckBlock(Block);
         if (Class == NAND_BLOCK_INITIAL_BAD) {
-            ZelvNonOS_UartPrintf("\r\nInitial bad block found at %d.", Block);
+            if (Report)
+                ZelvNonOS_UartPrintf("\r\nInitial bad block found at %d.", Block);
             g_Bbt[Block >> 2] |= (UINT8)(NAND_BBT_INITIAL_BAD << (2 * (Block & 3)));
             BadBlocks++;
         } else if (Class == NAND_BLOCK_LATE_BAD) {
-            ZelvNonOS_UartPrintf("\r\nLate developed bad block found at %d.", Block);
+            if (Report)
+                ZelvNonOS_UartPrintf("\r\nLate developed bad block found at %d.", Block);
             g_Bbt[Block >> 2] |= (UINT8)(NAND_BBT_LATE_BAD << (2 * (Block & 3)));
             BadBlocks++;
         }
     }
+    return BadBlocks;
+}
 
-    if (BadBlocks == 0)
+void NandBbtCreate(void)
+{
+    ZelvNonOS_UartPrintf("\r\nScanning device to create bad blocks table.");
+    if (NandBbtScan(1) == 0)
         ZelvNonOS_UartPrintf("\r\nNo bad block found.");
 }
 
@@ -281,23 +286,16 @@ int NandBbtCheckCreate(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pM
     int MainFound = (pMainDesc->Block != NAND_BBT_NO_BLOCK);
     int MirrFound = (pMirrDesc->Block != NAND_BBT_NO_BLOCK);
 
-    /*
-     * The main copy holds the table in RAM (g_BbtCopies.Written) when the
-     * table was loaded from a copy, or scanned, and the main copy was found
-     * or written here.
-     */
     if (MainFound) {
-        int Loaded = (NandBbtRead(pMainDesc) >= 0);
-        Ret = MirrFound ? 0 : NandBbtWrite(pMirrDesc, pMainDesc);
-        g_BbtCopies.Written = (Loaded && Ret >= 0);
-        return Ret;
+        (void)NandBbtRead(pMainDesc);
+        if (MirrFound)
+            return 0;
+        return NandBbtWrite(pMirrDesc, pMainDesc);
     }
 
     if (MirrFound) {
-        int Loaded = (NandBbtRead(pMirrDesc) >= 0);
-        Ret = NandBbtWrite(pMainDesc, pMirrDesc);
-        g_BbtCopies.Written = (Loaded && Ret >= 0);
-        return Ret;
+        (void)NandBbtRead(pMirrDesc);
+        return NandBbtWrite(pMainDesc, pMirrDesc);
     }
 
     /*
@@ -307,7 +305,6 @@ int NandBbtCheckCreate(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pM
     NandBbtCreate();
     Ret = NandBbtWrite(pMainDesc, pMirrDesc);
     MirrRet = NandBbtWrite(pMirrDesc, pMainDesc);
-    g_BbtCopies.Written = (Ret >= 0);
     return (Ret < 0) ? Ret : MirrRet;
 }
 
@@ -324,7 +321,7 @@ int ZelvNonOS_NandBbtExist(void)
 
 int ZelvNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)
 {
-    int Ret, MainRet;
+    int Ret;
     int Rounds = 0;
 
     if (BadBlock != 0) {
@@ -336,10 +333,8 @@ int ZelvNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)
         g_Bbt[GoodBlock >> 2] &= (UINT8)~(3u << (2 * (GoodBlock & 3)));
     }
 
-    if (BBT_EXIST <= 0) {
-        g_BbtCopies.Written = 0;
+    if (BBT_EXIST <= 0)
         return 0;
-    }
 
     /*
      * A change made while the copies are being written (a table block failed
@@ -361,22 +356,43 @@ int ZelvNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)
          * left behind would otherwise be the only one a later boot finds, and
          * it would hold failed blocks as good. The result is the first failure.
          */
-        MainRet = NandBbtWrite(&g_MainBbtDesc, &g_MirrBbtDesc);
+        Ret = NandBbtWrite(&g_MainBbtDesc, &g_MirrBbtDesc);
         MirrRet = NandBbtWrite(&g_MirrBbtDesc, &g_MainBbtDesc);
-        Ret = (MainRet < 0) ? MainRet : MirrRet;
+        if (Ret >= 0)
+            Ret = MirrRet;
         Rounds++;
     } while (Ret >= 0 && g_BbtNest.Pending && Rounds < NAND_BBT_MAX_REWRITES);
-    /* What changed during the rewrite itself are only the table blocks' own entries. */
-    g_BbtCopies.Written = (MainRet >= 0);
     g_BbtNest.Rewriting = 0;
     g_BbtNest.Pending = 0;
 
     return Ret;
 }
 
-int NandBbtBadOnFlash(UINT32 Block)
+/* The run's table, kept aside while a later boot's is built in g_Bbt. */
+static UINT8 RunBbt[NAND_BBT_SIZE];
+
+void NandBbtLaterBootTable(UINT8 *pTable)
 {
-    if (BBT_EXIST > 0 && g_BbtCopies.Written && ZelvNonOS_NandBbtIsBadBlock(Block) != NAND_BLOCK_GOOD)
-        return 1;
-    return NandBbtCheckBlock(Block) != NAND_BLOCK_GOOD;
+    ZELV_NAND_BBT_DESC_s Main = g_MainBbtDesc;
+    ZELV_NAND_BBT_DESC_s Mirr = g_MirrBbtDesc;
+    int Exist = BBT_EXIST;
+
+    /*
+     * As at bring-up: queries read the marks, a mark made by a failing read
+     * changes RAM only, g_Bbt starts all good; nothing is written.
+     */
+    memcpy(RunBbt, g_Bbt, sizeof(g_Bbt));
+    memset(g_Bbt, 0, sizeof(g_Bbt));
+    BBT_EXIST = -1;
+    (void)NandBbtSearch(&Main);
+    (void)NandBbtSearch(&Mirr);
+    if (Main.Block != NAND_BBT_NO_BLOCK)
+        (void)NandBbtRead(&Main);
+    else if (Mirr.Block != NAND_BBT_NO_BLOCK)
+        (void)NandBbtRead(&Mirr);
+    else
+        (void)NandBbtScan(0);
+    memcpy(pTable, g_Bbt, sizeof(g_Bbt));
+    memcpy(g_Bbt, RunBbt, sizeof(g_Bbt));
+    BBT_EXIST = Exist;
 }

@@ -86,33 +86,32 @@ typedef struct _ZELV_NAND_BBT_NEST_s_ {
 extern ZELV_NAND_BBT_NEST_s g_BbtNest;
 
 /*
- * What the copies on the flash hold.
- * TriedMain, TriedMirr: the block each copy was last written to, whether the
- * write took or not (0xFFFFFFFF before the first write). A copy that has no
- * block of its own passes over the block the other copy holds or was last
- * tried in: with both copies in one block, a failure of that block would
- * leave no copy at all.
- * Written: 1 while the main copy on the flash holds the table as it is in
- * RAM (a later boot loads the main copy when it finds it), 0 after a rewrite
- * of it that did not take, or before the first one.
+ * Block each copy was last written to, whether the write took or not
+ * (0xFFFFFFFF before the first write). A copy that has no block of its own
+ * passes over the block the other copy holds or was last tried in: with both
+ * copies in one block, a failure of that block would leave no copy at all.
  */
-typedef struct _ZELV_NAND_BBT_COPIES_s_ {
-    UINT32 TriedMain;
-    UINT32 TriedMirr;
-    int    Written;
-} ZELV_NAND_BBT_COPIES_s;
+typedef struct _ZELV_NAND_BBT_TRIED_s_ {
+    UINT32 Main;
+    UINT32 Mirr;
+} ZELV_NAND_BBT_TRIED_s;
 
-extern ZELV_NAND_BBT_COPIES_s g_BbtCopies;
+extern ZELV_NAND_BBT_TRIED_s g_BbtTried;
 
 int  ZelvNonOS_NandBbtExist(void);
 int  ZelvNonOS_NandBbtIsBadBlock(UINT32 Block);
 int  ZelvNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type);
 
+/* Class of a block in a table of g_Bbt's layout. */
+int  NandBbtClassIn(const UINT8 *pTable, UINT32 Block);
+
 /*
- * 1 when a later boot finds the block bad: its own marks on the flash say so,
- * or the table holds it bad and the main copy on the flash is up to date.
+ * The table that a later boot builds from the flash as it is now, into
+ * pTable (g_Bbt's layout): the main copy, else the mirror, found by their
+ * patterns from the highest block whose marks read good, or else the blocks'
+ * own marks. Nothing is written and the run's table is left as it was.
  */
-int  NandBbtBadOnFlash(UINT32 Block);
+void NandBbtLaterBootTable(UINT8 *pTable);
 
 int  NandBbtCheckBlock(UINT32 Block);
 int  NandBbtSearch(ZELV_NAND_BBT_DESC_s *pMainDesc);

@@ -36,20 +36,6 @@ static UINT8 *NandProgPageSource(UINT8 *pRaw, UINT32 RawSize, UINT32 Offset, UIN
     return TailBuf;
 }
 
-/*
- * A block left behind before the image was complete whose mark did not take:
- * unless the table copies on the flash hold it bad, a later boot takes it for
- * good and reads its unfinished data as part of the image, so the image
- * cannot be called written.
- */
-static int NandProgUnrecorded(UINT32 Block)
-{
-    if (NandBbtBadOnFlash(Block))
-        return 0;
-    ZelvNonOS_UartPrintf("\r\nneither a mark nor the bad block table on flash holds block %d bad.", Block);
-    return 1;
-}
-
 int ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32 NumBlks,
                             int (*OutputProgress)(int Percentage, void *pArg), void *pArg)
 {
@@ -63,7 +49,6 @@ int ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
     UINT32 Block, Page;
     int FirmOK = 0;
     int RetVal = -1;
-    int Unrecorded = 0;
 
     if (StartBlk >= EndBlk)
         return -1;
@@ -87,11 +72,8 @@ int ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         RetVal = ZelvNonOS_NandErase(Block);
         if (RetVal < 0) {
             ZelvNonOS_UartPrintf("\r\nerase failed. <block %d>", Block);
-            if (NandMarkBlock(Block) != 0) {
+            if (NandMarkBlock(Block) != 0)
                 ZelvNonOS_UartPrintf("\r\nmark bad block failed. <block %d>...", Block);
-                if (FirmOK == 0)
-                    Unrecorded |= NandProgUnrecorded(Block);
-            }
             ZelvNonOS_UartPrintf("\r\nTry next block...");
             continue;
         }
@@ -132,10 +114,8 @@ int ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         }
 
         if (Abandon) {
-            if (NandMarkBlock(Block) != 0) {
+            if (NandMarkBlock(Block) != 0)
                 ZelvNonOS_UartPrintf("\r\nmark bad block failed. <block %d>...", Block);
-                Unrecorded |= NandProgUnrecorded(Block);
-            }
             ZelvNonOS_NandOutputBadBlock(Block, ZelvNonOS_NandBbtIsBadBlock(Block));
             RetVal = 0;
             continue;
@@ -150,7 +130,7 @@ int ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
             (void)OutputProgress((int)((Divisor != 0) ? PreOffset / Divisor : 0), pArg);
     }
 
-    if (FirmOK == 1 && RetVal >= 0 && !Unrecorded)
+    if (FirmOK == 1 && RetVal >= 0)
         return RetVal;
     return -1;
 }

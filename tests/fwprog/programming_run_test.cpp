@@ -353,6 +353,51 @@ TEST(ProgrammingRun, ImageWhoseEntryALaterTableWriteLostIsNotReportedProgrammed)
     EXPECT_NE(t.find("\r\n\t- Program Terminated: FAIL -\r\n"), std::string::npos);
 }
 
+// The System ROM Data image spans blocks 341-343 (block 342 left behind,
+// the data moving on to 343). Whether the run may call it programmed depends
+// on the bad-block table a later boot finds on the flash: that table, not the
+// run's, decides which blocks the image is read from.
+TEST(ProgrammingRun, ImageALaterBootWouldNotReadBackIsReportedFailed)
+{
+    const std::string line = "\r\nSystem ROM Data: the bad block table on flash does not hold the blocks it lies in";
+    const struct {
+        const char *what;
+        std::vector<sim::ProgramFault> programFails;
+        std::vector<sim::EraseFault> eraseFails;
+        std::vector<sim::BitFlipFault> bitFlips;
+        bool ok;
+    } cases[] = {
+        // 342's mark cannot be written, but the table copies take it.
+        {"unmarked, both copies written", {{342, -1, 0}}, {}, {}, true},
+        // The main copy's block fails and is marked: a later boot takes the mirror.
+        {"unmarked, only the mirror written", {{342, -1, 0}}, {{1023, 1}}, {}, true},
+        // Neither copy can be rewritten: a later boot scans the marks, and 342 has none.
+        {"unmarked, no copy written", {{342, -1, 0}}, {{1023, 1}, {1022, 1}}, {}, false},
+        // 342 is marked, but the only copy a later boot finds is the stale
+        // mirror, which its erase failure left behind: it holds 342 good.
+        {"marked, stale mirror found", {{1023, -1, 0}}, {{1022, 1}}, {{342, 5, 1, 20}}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSpec bst = fwtest::image(fwpack::BST, 64, 11);
+        ImageSpec rom = fwtest::image(fwpack::ROM, 200000, 13);
+        auto images = fwtest::load({bst, rom});
+        sim::NandConfig cfg;
+        cfg.faults.programFails = c.programFails;
+        cfg.faults.eraseFails = c.eraseFails;
+        cfg.faults.bitFlips = c.bitFlips;
+        fwtest::Rig rig(cfg);
+        ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+        const std::string &t = rig.soc.transcript();
+        ZELV_FWPROG_RESULT_s r = rig.record();
+        std::string section = fwtest::between(t, "Program System ROM Data", "------ Report");
+        EXPECT_NE(section.find("\r\nprogram ok\n\n"), std::string::npos) << "programming itself went well" << section;
+        EXPECT_EQ(r.Flag[6], ((c.ok ? 0u : 1u) << 24) | (blobLen(rom) & 0xFFFFFFu)) << t;
+        EXPECT_EQ(t.find(line) != std::string::npos, !c.ok) << t;
+        EXPECT_EQ(r.Flag[0] >> 24, 0u) << "the bootstrap in block 0 is read back whatever the table";
+    }
+}
+
 TEST(ProgrammingRun, LinuxKernelWithRoomAndItsDeviceTree)
 {
     PartitionSizes sizes;

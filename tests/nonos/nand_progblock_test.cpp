@@ -165,47 +165,6 @@ TEST(NandProgBlock, FailingBlocksAreLeftAndTheDataMovesOn)
     }
 }
 
-// A block left behind whose mark does not take is held bad only by the table.
-// When the main copy of the table cannot be written either, a later boot would
-// read the block's unfinished data as part of the image: the image fails.
-TEST(NandProgBlock, LeftBlockThatNoRecordHoldsBadFailsTheImage)
-{
-    const uint32_t S = 300;   // range [300, 304)
-    const std::string line = "\r\nneither a mark nor the bad block table on flash holds block 301 bad.";
-    const struct {
-        const char *what;
-        std::vector<sim::ProgramFault> programFails;
-        std::vector<sim::EraseFault> eraseFails;
-        bool imageOk;
-    } cases[] = {
-        // Every program of 301 fails, its mark's too; the main copy's erase fails after bring-up.
-        {"program failure, main copy not written", {{S + 1, -1, 0}}, {{1023, 1}}, false},
-        {"erase failure, main copy not written", {{S + 1, -1, 0}}, {{S + 1, 0}, {1023, 1}}, false},
-        // The main copy takes the block: a later boot reads the table and skips it.
-        {"program failure, main copy written", {{S + 1, -1, 0}}, {}, true},
-        {"program failure, only the mirror not written", {{S + 1, -1, 0}}, {{1022, 1}}, true},
-        // The mark takes: the block is bad on the flash whatever the table copies hold.
-        {"mark takes, main copy not written", {{S + 1, 7, 0}}, {{1023, 1}}, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        sim::NandFaults f;
-        f.programFails = c.programFails;
-        f.eraseFails = c.eraseFails;
-        Rig rig(f);
-        rig.init();
-        std::vector<uint8_t> img = makeImage(kPages * kMain + 40 * kMain, 5);
-        int r = progBlock(rig, img, S, 4);
-        std::string out = rig.take();
-        EXPECT_EQ(r >= 0, c.imageOk) << r << out;
-        EXPECT_EQ(out.find(line) != std::string::npos, !c.imageOk) << out;
-        // The data still moved on past the failed block.
-        expectLayout(rig, img, {S, S + 2});
-        EXPECT_EQ(g_progress.back(), 100);
-        EXPECT_EQ(nandrig::fwClass(S + 1), NAND_BLOCK_LATE_BAD);
-    }
-}
-
 TEST(NandProgBlock, ImageThatDoesNotFitNeverReaches100)
 {
     sim::NandFaults f;

@@ -17,7 +17,7 @@ void resetFirmwareState()
     g_MainBbtDesc.Block = NAND_BBT_NO_BLOCK;
     g_MirrBbtDesc.Block = NAND_BBT_NO_BLOCK;
     g_BbtNest = ZELV_NAND_BBT_NEST_s{};
-    g_BbtCopies = ZELV_NAND_BBT_COPIES_s{ NAND_BBT_NO_BLOCK, NAND_BBT_NO_BLOCK, 0 };
+    g_BbtTried = ZELV_NAND_BBT_TRIED_s{ NAND_BBT_NO_BLOCK, NAND_BBT_NO_BLOCK };
     g_NandMarkNest = ZELV_NAND_MARK_NEST_s{};
     std::memset(&ZelvNAND_FwPartInfo, 0, sizeof(ZelvNAND_FwPartInfo));
     std::memset(&ZelvNAND_NftlPartInfo, 0, sizeof(ZelvNAND_NftlPartInfo));

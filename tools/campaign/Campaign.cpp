@@ -213,6 +213,37 @@ bool onlyUnmarkableBlocks(const std::string &bbt, const std::string &t)
     return any;
 }
 
+// Whether the last line of a transcript is a failure line of the page layer:
+// an erase or program that failed, or a read with an uncorrectable error.
+bool endsWithPageFailure(const std::string &t)
+{
+    size_t end = t.find_last_not_of("\r\n");
+    if (end == std::string::npos)
+        return false;
+    size_t start = t.find_last_of("\r\n", end);
+    std::string last = t.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    return startsWith(last, "ZelvNonOS_NandErase failed (block ") || startsWith(last, "ZelvNonOS_NandProgram failed (block ") ||
+           last == "ZelvNonOS_NandRead ECC error";
+}
+
+// Whether every bad-block table finding names a block among the top 64, where
+// the table copies live.
+bool onlyCopyBlocks(const std::string &bbt)
+{
+    size_t at = 0;
+    bool any = false;
+    while (at < bbt.size()) {
+        size_t end = bbt.find("; ", at);
+        std::string f = bbt.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? bbt.size() : end + 2;
+        unsigned b = 0;
+        if (std::sscanf(f.c_str(), "bad-block table: block %u is", &b) != 1 || b < fwcheck::kBlocks - 64 || b >= fwcheck::kBlocks)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 std::string tableExplanation(const std::string &t, const sim::NandFaults &f, const std::string &bbt)
 {
     if (onlyUnmarkableBlocks(bbt, t))
@@ -336,6 +367,7 @@ private:
     fwcheck::Range plan_[fwcheck::kNumFwPartitions];
     std::string base_, flash_;
     std::string firstTableExplained_;
+    bool cutInPageFailure_ = false;   // the cut run ended while a failed page operation was being handled
 };
 
 std::vector<std::string> Judge::runnerArgs(const std::vector<std::string> &faults, bool forReplay) const
@@ -419,6 +451,7 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
             std::string transcript;
             readFile(base_ + ".log", transcript);
             firstTableExplained_ = tableExplanation(transcript, s_.faults, "");
+            cutInPageFailure_ = endsWithPageFailure(transcript);
         }
         return false;
     case RunEnd::Hung:
@@ -519,6 +552,11 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
     }
     if (!bbt.empty()) {
         std::string explained = !rerun ? tableExplanation(transcript, s_.faults, bbt) : firstTableExplained_;
+        // The cut came while a table copy's failed erase, program or read-back
+        // was being handled (the block's mark cut short, or the scan of the
+        // rerun finding it and the copy then written into it keeping it bad).
+        if (rerun && explained.empty() && cutInPageFailure_ && onlyCopyBlocks(bbt))
+            explained = "a table copy failed as the power was cut";
         if (!rerun)
             firstTableExplained_ = explained;
         bool blockZeroOnly = bbt.find("bad-block table: block 0 is good in the") != std::string::npos &&
