@@ -271,7 +271,7 @@ UINT32 ZelvFWPROG_NandCheckLaterBoot(UINT32 Programmed, UINT8 *const *ppImage, U
 
     NandBbtLaterBootTable(LaterBbt);
 
-    /* The later boot reads the partition table from the same block as the run does. */
+    /* The table read here is the one a later boot reads only when both take the same block for it. */
     TableRead = FwprogBlocksAgree(ZelvNAND_FwPartInfo.StartBlk[ZELV_PARTITION_TABLE],
                                   ZelvNAND_FwPartInfo.NumBlks[ZELV_PARTITION_TABLE], ZELV_NAND_PTB_SIZE) &&
                 ZelvNonOS_NandGetPartTable(&Ptb) >= 0;
