@@ -186,21 +186,26 @@ int findingSubject(const std::string &f)
     return -2;
 }
 
-// Why the bad-block table on flash may differ from the marks through the
-// flash's fault, by the lines of the transcript: a table copy that could not
-// be written, or a block classified bad because its marks could not be read
-// (or were read through random bit flips). Empty when nothing explains it.
+// The findings of a "; "-joined list, one each.
+std::vector<std::string> splitFindings(const std::string &joined)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < joined.size()) {
+        size_t end = joined.find("; ", at);
+        out.push_back(joined.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? joined.size() : end + 2;
+    }
+    return out;
+}
+
 // A table that holds late-developed bad a block which the flash shows as
 // good, where the utility's mark of that block could not be programmed: the
 // table is then the only record of the failed block, as it should be.
 bool onlyUnmarkableBlocks(const std::string &bbt, const std::string &t)
 {
-    size_t at = 0;
     bool any = false;
-    while (at < bbt.size()) {
-        size_t end = bbt.find("; ", at);
-        std::string f = bbt.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? bbt.size() : end + 2;
+    for (const std::string &f : splitFindings(bbt)) {
         unsigned b = 0;
         char copy[16] = {};
         if (std::sscanf(f.c_str(), "bad-block table: block %u is late-developed bad in the %15s copy but good by its marks", &b,
@@ -230,12 +235,8 @@ bool endsWithPageFailure(const std::string &t)
 // the table copies live.
 bool onlyCopyBlocks(const std::string &bbt)
 {
-    size_t at = 0;
     bool any = false;
-    while (at < bbt.size()) {
-        size_t end = bbt.find("; ", at);
-        std::string f = bbt.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? bbt.size() : end + 2;
+    for (const std::string &f : splitFindings(bbt)) {
         unsigned b = 0;
         if (std::sscanf(f.c_str(), "bad-block table: block %u is", &b) != 1 || b < fwcheck::kBlocks - 64 || b >= fwcheck::kBlocks)
             return false;
@@ -244,6 +245,10 @@ bool onlyCopyBlocks(const std::string &bbt)
     return any;
 }
 
+// Why the bad-block table on flash may differ from the marks through the
+// flash's fault, by the lines of the transcript: a table copy that could not
+// be written, or a block classified bad because its marks could not be read
+// (or were read through random bit flips). Empty when nothing explains it.
 std::string tableExplanation(const std::string &t, const sim::NandFaults &f, const std::string &bbt)
 {
     if (onlyUnmarkableBlocks(bbt, t))
