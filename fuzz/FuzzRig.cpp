@@ -185,6 +185,7 @@ void AfterInit::restore(std::unique_ptr<Rig> &bench, const sim::NandFaults &faul
     }
     Rig &rig = *bench;
     rig.freshChip(faults);
+    rig.soc.clearTranscript();   // the bench serves every input: keep only this one's output
     for (const Page &p : pages_)
         rig.chip().poke(p.index, p.raw.data());
     const Ram &ram = *ram_;

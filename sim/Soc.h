@@ -70,6 +70,7 @@ public:
     // bytes also go there as they are sent.
     void consoleOut(uint8_t byte);
     const std::string &transcript() const { return transcript_; }
+    void clearTranscript() { transcript_.clear(); }
     void setConsoleEcho(FILE *f) { echo_ = f; }
 
     // End of the run.
