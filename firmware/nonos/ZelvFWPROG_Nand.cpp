@@ -7,6 +7,7 @@
 #include "ZelvFWPROG_Nand.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "ZelvBSP_Partition.h"
 #include "ZelvFwImages.h"
@@ -53,6 +54,21 @@ static bool FwprogDataFitsBlob(UINT32 ImgLen, UINT32 BlobLen)
     if (Read == 0)
         Read = FWPROG_PAGE_SIZE;
     return Read <= (UINT64)(BlobLen - sizeof(ZELV_IMG_HEADER));
+}
+
+/* The partition-table entry of a programmed image: its header's words and the table magic. */
+static ZELV_NAND_PART_s FwprogEntryOf(const ZELV_IMG_HEADER *pHeader)
+{
+    ZELV_NAND_PART_s Entry;
+
+    Entry.Crc32 = pHeader->Crc32;
+    Entry.VerNum = pHeader->VerNum;
+    Entry.VerDate = pHeader->VerDate;
+    Entry.ImgLen = pHeader->ImgLen;
+    Entry.MemAddr = pHeader->MemAddr;
+    Entry.Flag = pHeader->Flag;
+    Entry.Magic = ZELV_NAND_PTB_MAGIC;
+    return Entry;
 }
 
 int NandOutputProgress(int Percentage, void *pArg)
@@ -205,14 +221,7 @@ int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len)
             break;
         }
 
-        ZELV_NAND_PART_s *pEntry = &Ptb.Part[PartID];
-        pEntry->Crc32 = pHeader->Crc32;
-        pEntry->VerNum = pHeader->VerNum;
-        pEntry->VerDate = pHeader->VerDate;
-        pEntry->ImgLen = pHeader->ImgLen;
-        pEntry->MemAddr = pHeader->MemAddr;
-        pEntry->Flag = pHeader->Flag;
-        pEntry->Magic = ZELV_NAND_PTB_MAGIC;
+        Ptb.Part[PartID] = FwprogEntryOf(pHeader);
 
         ZelvNonOS_NandGetDevParam(&Ptb);
         RetVal = ZelvNonOS_NandSetPartTable(&Ptb);
@@ -280,13 +289,10 @@ UINT32 ZelvFWPROG_NandCheckLaterBoot(UINT32 Programmed, UINT8 *const *ppImage, U
         if ((Programmed & (1u << i)) == 0)
             continue;
         const ZELV_IMG_HEADER *pHeader = (const ZELV_IMG_HEADER *)(const void *)ppImage[i];
-        const ZELV_NAND_PART_s *pEntry = &Ptb.Part[i];
+        const ZELV_NAND_PART_s Entry = FwprogEntryOf(pHeader);
         if (!FwprogBlocksAgree(ZelvNAND_FwPartInfo.StartBlk[i], ZelvNAND_FwPartInfo.NumBlks[i], pHeader->ImgLen))
             Moved |= 1u << i;
-        if (!TableRead || pEntry->Magic != ZELV_NAND_PTB_MAGIC || pEntry->Crc32 != pHeader->Crc32 ||
-            pEntry->VerNum != pHeader->VerNum || pEntry->VerDate != pHeader->VerDate ||
-            pEntry->ImgLen != pHeader->ImgLen || pEntry->MemAddr != pHeader->MemAddr ||
-            pEntry->Flag != pHeader->Flag)
+        if (!TableRead || memcmp(&Ptb.Part[i], &Entry, sizeof(Entry)) != 0)
             Unrecorded |= 1u << i;
     }
     *pUnrecorded = Unrecorded;
