@@ -4,13 +4,92 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <ucontext.h>
 
+#include "HostDma.h"
 #include "ZelvCpu.h"
 #include "ZelvReg.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELV_HOST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELV_HOST_ASAN 1
+#endif
+#endif
+#if defined(ZELV_HOST_ASAN)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
 std::jmp_buf *g_exit = nullptr;
+
+// The stack the firmware runs on: a block of the DMA arena, so that what the
+// firmware keeps on its stack and hands to DMA (the partition table, the meta
+// record) lies where the model reaches it, whatever stack the caller has.
+// 2 MiB: the target gives main 32 KiB, but here the model's own work (BCH
+// decoding, formatting) runs on it too, and the sanitizers widen frames.
+constexpr size_t kFirmwareStackSize = 2u << 20;
+
+struct FirmwareStack {
+    void *base = nullptr;
+    bool active = false;                      // the firmware is running on it
+    const std::function<void()> *body = nullptr;
+    ucontext_t caller, self;
+    const void *callerBottom = nullptr;       // the caller's stack, for the sanitizer
+    size_t callerSize = 0;
+};
+FirmwareStack g_stack;
+
+void firmwareStackMain()
+{
+#if defined(ZELV_HOST_ASAN)
+    __sanitizer_finish_switch_fiber(nullptr, &g_stack.callerBottom, &g_stack.callerSize);
+#endif
+    (*g_stack.body)();
+#if defined(ZELV_HOST_ASAN)
+    // The frames of this stack are done with for good.
+    __sanitizer_start_switch_fiber(nullptr, g_stack.callerBottom, g_stack.callerSize);
+#endif
+    setcontext(&g_stack.caller);
+    std::abort();
+}
+
+// Runs body on the firmware's stack (in place when already on it).
+void onFirmwareStack(const std::function<void()> &body)
+{
+    if (g_stack.active) {
+        body();
+        return;
+    }
+    if (!g_stack.base) {
+        g_stack.base = zelvhost::dmaAlloc(kFirmwareStackSize, 4096);
+        if (!g_stack.base) {
+            std::fprintf(stderr, "no room in the DMA arena for the firmware's stack\n");
+            std::abort();
+        }
+    }
+    if (getcontext(&g_stack.self) != 0)
+        std::abort();
+    g_stack.self.uc_stack.ss_sp = g_stack.base;
+    g_stack.self.uc_stack.ss_size = kFirmwareStackSize;
+    g_stack.self.uc_link = nullptr;
+    makecontext(&g_stack.self, firmwareStackMain, 0);
+    g_stack.body = &body;
+    g_stack.active = true;
+#if defined(ZELV_HOST_ASAN)
+    void *fakeStack = nullptr;
+    __sanitizer_start_switch_fiber(&fakeStack, g_stack.base, kFirmwareStackSize);
+#endif
+    if (swapcontext(&g_stack.caller, &g_stack.self) != 0)
+        std::abort();
+#if defined(ZELV_HOST_ASAN)
+    __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+#endif
+    g_stack.active = false;
+    g_stack.body = nullptr;
+}
 
 sim::Soc &soc()
 {
@@ -42,12 +121,15 @@ sim::RunEnd run(sim::Soc &s, const std::function<void()> &body)
 {
     sim::Soc *prevSoc = sim::current();
     std::jmp_buf *prevExit = g_exit;
-    std::jmp_buf here;
     sim::setCurrent(&s);
-    g_exit = &here;
-    if (setjmp(here) == 0)
-        body();
-    g_exit = prevExit;
+    // The end of a run jumps back to here, on the same stack.
+    onFirmwareStack([&] {
+        std::jmp_buf here;
+        g_exit = &here;
+        if (setjmp(here) == 0)
+            body();
+        g_exit = prevExit;
+    });
     sim::setCurrent(prevSoc);
     return s.end();
 }
