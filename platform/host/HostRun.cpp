@@ -1,10 +1,10 @@
 #include "HostRun.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <ucontext.h>
 
 #include "HostDma.h"
 #include "ZelvCpu.h"
@@ -32,63 +32,92 @@ std::jmp_buf *g_exit = nullptr;
 // decoding, formatting) runs on it too, and the sanitizers widen frames.
 constexpr size_t kFirmwareStackSize = 2u << 20;
 
-struct FirmwareStack {
-    void *base = nullptr;
-    bool active = false;                      // the firmware is running on it
-    const std::function<void()> *body = nullptr;
-    ucontext_t caller, self;
-    const void *callerBottom = nullptr;       // the caller's stack, for the sanitizer
-    size_t callerSize = 0;
-};
-FirmwareStack g_stack;
+static_assert(sizeof(void *) == 4, "the trampoline below is for the 32-bit x86 host build");
 
-void firmwareStackMain()
+void *g_stackBase = nullptr;
+bool g_onFirmwareStack = false;
+
+// What crosses to the firmware's stack, and the caller's stack for the
+// sanitizer's record of which stack is in use.
+struct Crossing {
+    const std::function<void()> *body;
+    const void *callerBottom;
+    size_t callerSize;
+};
+
+void firmwareStackEntry(void *arg)
 {
+    Crossing *c = static_cast<Crossing *>(arg);
 #if defined(ZELV_HOST_ASAN)
-    __sanitizer_finish_switch_fiber(nullptr, &g_stack.callerBottom, &g_stack.callerSize);
+    __sanitizer_finish_switch_fiber(nullptr, &c->callerBottom, &c->callerSize);
 #endif
-    (*g_stack.body)();
+    (*c->body)();
 #if defined(ZELV_HOST_ASAN)
-    // The frames of this stack are done with for good.
-    __sanitizer_start_switch_fiber(nullptr, g_stack.callerBottom, g_stack.callerSize);
+    // Its frames on this stack are done with for good.
+    __sanitizer_start_switch_fiber(nullptr, c->callerBottom, c->callerSize);
 #endif
-    setcontext(&g_stack.caller);
-    std::abort();
 }
+
+} // namespace
+
+// Calls fn(arg) with the stack pointer at top (16-byte aligned for the call)
+// and returns on the caller's stack once fn returns.
+extern "C" void ZelvHost_CallOnStack(void *top, void (*fn)(void *), void *arg);
+asm(R"(
+    .text
+    .p2align 4
+    .globl ZelvHost_CallOnStack
+    .type ZelvHost_CallOnStack, @function
+ZelvHost_CallOnStack:
+    .cfi_startproc
+    pushl %ebp
+    .cfi_def_cfa_offset 8
+    .cfi_offset %ebp, -8
+    movl %esp, %ebp
+    .cfi_def_cfa_register %ebp
+    movl 8(%ebp), %eax
+    movl 12(%ebp), %ecx
+    movl 16(%ebp), %edx
+    movl %eax, %esp
+    andl $-16, %esp
+    subl $12, %esp
+    pushl %edx
+    call *%ecx
+    movl %ebp, %esp
+    popl %ebp
+    .cfi_def_cfa %esp, 4
+    ret
+    .cfi_endproc
+    .size ZelvHost_CallOnStack, .-ZelvHost_CallOnStack
+)");
+
+namespace {
 
 // Runs body on the firmware's stack (in place when already on it).
 void onFirmwareStack(const std::function<void()> &body)
 {
-    if (g_stack.active) {
+    if (g_onFirmwareStack) {
         body();
         return;
     }
-    if (!g_stack.base) {
-        g_stack.base = zelvhost::dmaAlloc(kFirmwareStackSize, 4096);
-        if (!g_stack.base) {
+    if (!g_stackBase) {
+        g_stackBase = zelvhost::dmaAlloc(kFirmwareStackSize, 4096);
+        if (!g_stackBase) {
             std::fprintf(stderr, "no room in the DMA arena for the firmware's stack\n");
             std::abort();
         }
     }
-    if (getcontext(&g_stack.self) != 0)
-        std::abort();
-    g_stack.self.uc_stack.ss_sp = g_stack.base;
-    g_stack.self.uc_stack.ss_size = kFirmwareStackSize;
-    g_stack.self.uc_link = nullptr;
-    makecontext(&g_stack.self, firmwareStackMain, 0);
-    g_stack.body = &body;
-    g_stack.active = true;
+    Crossing c{&body, nullptr, 0};
+    g_onFirmwareStack = true;
 #if defined(ZELV_HOST_ASAN)
     void *fakeStack = nullptr;
-    __sanitizer_start_switch_fiber(&fakeStack, g_stack.base, kFirmwareStackSize);
+    __sanitizer_start_switch_fiber(&fakeStack, g_stackBase, kFirmwareStackSize);
 #endif
-    if (swapcontext(&g_stack.caller, &g_stack.self) != 0)
-        std::abort();
+    ZelvHost_CallOnStack(static_cast<uint8_t *>(g_stackBase) + kFirmwareStackSize, firmwareStackEntry, &c);
 #if defined(ZELV_HOST_ASAN)
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #endif
-    g_stack.active = false;
-    g_stack.body = nullptr;
+    g_onFirmwareStack = false;
 }
 
 sim::Soc &soc()
