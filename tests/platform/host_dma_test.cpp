@@ -9,6 +9,7 @@
 #include "FlashFixture.h"
 #include "FwprogImages.h"
 #include "HostDma.h"
+#include "ZelvFwImages.h"
 #include "ZelvNAND_AFND1G08U3.h"
 #include "ZelvRTSL_DMA.h"
 #include "ZelvRTSL_MMU.h"
@@ -136,4 +137,19 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
         EXPECT_TRUE(std::all_of((uint8_t *)heap, (uint8_t *)heap + 4096, [](uint8_t b) { return b == 0x3C; }));
     }
     std::free(heap);
+}
+
+// A payload the arena has no room for is not loaded: no image word points
+// anywhere (the host runner refuses it as bad input).
+TEST(HostDma, PayloadLargerThanTheArenaIsNotLoaded)
+{
+    const uint8_t bytes[16] = {};
+    zelvhost::ImageRange ranges[zelvhost::IMG_COUNT];
+    ranges[zelvhost::IMG_BST] = {true, 0, 16};
+    zelvhost::LoadedImages images(bytes, size_t(zelvhost::arenaSpan().size) + 1, ranges);
+    EXPECT_FALSE(images.ok());
+    EXPECT_EQ(images.beginOf(zelvhost::IMG_BST), 0u);
+    fwtest::clearImages();
+    images.install();
+    EXPECT_EQ(begin_bst_image, 0u);
 }
