@@ -2,7 +2,7 @@
 
 #include "SimMemory.h"
 
-#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +20,14 @@ constexpr uint32_t kMinArena = 0x04000000u;   // 64 MiB: below this the arena is
 constexpr uint32_t kLowest = 0x01000000u;     // the fall-back search stays above the first 16 MiB
 constexpr uint32_t kStep = 0x01000000u;
 
-[[noreturn]] void die(const char *fmt, uint32_t a, uint32_t b, const char *why)
+[[noreturn]] __attribute__((format(printf, 1, 2))) void die(const char *fmt, ...)
 {
+    va_list ap;
+    va_start(ap, fmt);
     std::fprintf(stderr, "host DMA memory: ");
-    std::fprintf(stderr, fmt, a, b, why);
+    std::vfprintf(stderr, fmt, ap);
     std::fprintf(stderr, "\n");
+    va_end(ap);
     std::abort();
 }
 
@@ -39,8 +42,8 @@ int registerSegment(struct dl_phdr_info *info, size_t, void *)
         uint64_t start = uint64_t(info->dlpi_addr) + ph.p_vaddr;
         uint64_t end = start + ph.p_memsz;
         if (end > kDmaLimit)
-            die("the program's segment at 0x%08X-0x%08X lies at or above 0xD0000000%s", uint32_t(start),
-                uint32_t(end - 1), ", where DMA from the firmware's globals would not reach it");
+            die("the program's segment at 0x%08X-0x%08X reaches 0x%08X or above, where nothing handed to DMA may lie",
+                uint32_t(start), uint32_t(end - 1), kDmaLimit);
         sim::HostMemory::addRange(uintptr_t(start), size_t(end - start));
     }
     return 1;   // the first object is the program itself; the libraries hold nothing of the firmware's
@@ -76,7 +79,7 @@ public:
                     span_ = {b, size};
         }
         if (!span_.size)
-            die("no free range of %u bytes below 0x%08X for the DMA arena%s", kMinArena, kDmaLimit, "");
+            die("no free range of %u bytes below 0x%08X for the DMA arena", kMinArena, kDmaLimit);
     }
 
     Span span() const { return span_; }

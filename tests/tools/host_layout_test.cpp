@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <sys/mman.h>
 #include <thread>
@@ -123,6 +124,10 @@ TEST(HostLayout, ReferenceJobWithTheHostsMemoryInThePeripheralWindows)
     fwtest::Rig rig(cfg);
     fwpack::Payload payload = fwtest::referencePayload();
 
+    // Large heap blocks always get a mapping of their own (no threshold that
+    // rises as blocks are freed), so that the probe below says where the
+    // heap goes now, not where it went before.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::vector<Range> filled = fillOutsideWindows();
     ASSERT_FALSE(filled.empty());
     // What the host hands out now lies in the windows: mappings, heap blocks
