@@ -1,8 +1,11 @@
 // The reference job in the host build with the host's own memory pushed into
-// the peripheral windows of the firmware's address map: everything the host
-// leaves free lies in those windows, so every mapping, heap block and thread
-// stack made from then on lands in one. The firmware must not notice: its
-// record, console and flash equal the emulated target image's.
+// the peripheral windows of the firmware's address map: every free page of
+// the address space is mapped but the windows (so that every mapping, heap
+// block and thread stack made from then on lands in one), or but one window
+// and a stretch of plain memory below them (so that the small ones land in
+// that window, the 0xEF000000 one that the map moves among them). The
+// firmware must not notice: its record, console and flash equal the emulated
+// target image's.
 #include <gtest/gtest.h>
 
 #include "EmuTestSupport.h"
@@ -17,7 +20,7 @@
 #include <malloc.h>
 #include <sstream>
 #include <sys/mman.h>
-#include <thread>
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -33,12 +36,14 @@ const Range kWindows[] = {{0xE0000000u, 0xE8000000u},
                           {0xEF000000u, 0xEF020000u},
                           {0xF0000000u, 0xF0100000u}};
 
-bool inWindow(const void *p)
+// In a window of the address map that is among the ranges given.
+bool inWindow(const void *p, const std::vector<Range> &among)
 {
     uint64_t a = reinterpret_cast<uintptr_t>(p);
     for (const Range &w : kWindows)
-        if (a >= w.base && a < w.end)
-            return true;
+        for (const Range &r : among)
+            if (r.base == w.base && a >= w.base && a < w.end)
+                return true;
     return false;
 }
 
@@ -64,9 +69,10 @@ bool mapNone(uint64_t a, uint64_t b)
     return p == want;
 }
 
-// Maps every free page of the address space outside the windows, except the
-// stretch below the main stack that it grows into. Returns what it mapped.
-std::vector<Range> fillOutsideWindows()
+// Maps every free page of the address space outside the ranges to keep (in
+// rising order) and the stretch below the main stack that it grows into.
+// Returns what it mapped.
+std::vector<Range> fillOutside(std::vector<Range> keep)
 {
     uint64_t low = 0x10000;
     if (FILE *f = std::fopen("/proc/sys/vm/mmap_min_addr", "r")) {
@@ -81,7 +87,6 @@ std::vector<Range> fillOutsideWindows()
     while (std::getline(in, line))
         if (line.find("[stack]") != std::string::npos)
             stackLow = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
-    std::vector<Range> keep(std::begin(kWindows), std::end(kWindows));   // in rising order
     keep.push_back({stackLow - (16u << 20), 0x100000000ull});
 
     std::vector<Range> mapped;
@@ -107,9 +112,22 @@ std::vector<Range> fillOutsideWindows()
     return mapped;
 }
 
+struct Layout {
+    const char *name;
+    std::vector<Range> free;   // in rising order
+    bool onlyWindows;          // nothing but windows is free
+};
+
+void PrintTo(const Layout &l, std::ostream *os) { *os << l.name; }
+
+class HostLayout : public ::testing::TestWithParam<Layout> {};
+
+// Plain memory for what does not fit a small window: below the DMA arena.
+constexpr Range kPlain = {0x90000000u, 0xA0000000u};
+
 } // namespace
 
-TEST(HostLayout, ReferenceJobWithTheHostsMemoryInThePeripheralWindows)
+TEST_P(HostLayout, ReferenceJobWithTheHostsMemoryInThePeripheralWindows)
 {
     const std::string image = emutest::targetImage("fwprog", ".bin");
     if (!emutest::fileExists(image))
@@ -128,34 +146,57 @@ TEST(HostLayout, ReferenceJobWithTheHostsMemoryInThePeripheralWindows)
     // rises as blocks are freed), so that the probe below says where the
     // heap goes now, not where it went before.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    std::vector<Range> filled = fillOutsideWindows();
+    const Layout &layout = GetParam();
+    std::vector<Range> filled = fillOutside(layout.free);
     ASSERT_FALSE(filled.empty());
-    // What the host hands out now lies in the windows: mappings, heap blocks
-    // and, below, the stack of a new thread.
+    // What the host hands out now lies in the first window that fits it:
+    // small mappings, and the 64 KiB stack of the job's thread below; with
+    // nothing but windows free, large mappings and heap blocks too.
     void *small = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     void *large = mmap(nullptr, 4u << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     void *heap = std::malloc(1u << 20);
-    const bool probesInWindows = inWindow(small) && inWindow(large) && inWindow(heap);
+    const bool smallInWindow = inWindow(small, layout.free),
+               bulkInWindows = inWindow(large, layout.free) && inWindow(heap, layout.free);
     munmap(small, 4096);
     munmap(large, 4u << 20);
     std::free(heap);
 
     sim::RunEnd end = sim::RunEnd::None;
     bool stackInWindow = false, loaded = false;
-    std::thread job([&] {
+    auto body = [&] {
         int local = 0;
-        stackInWindow = inWindow(&local);
+        stackInWindow = inWindow(&local, layout.free);
         std::unique_ptr<zelvhost::LoadedImages> images = fwtest::load(payload);
         loaded = images->ok();
         end = rig.runMain();
         fwtest::clearImages();
-    });
-    job.join();
+    };
+    // The thread's stack as the host places a mapping of its size (and not
+    // one the thread library kept from an earlier thread).
+    const size_t stackSize = 64u << 10;
+    void *stack = mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    ASSERT_NE(stack, MAP_FAILED);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, stack, stackSize);
+    pthread_t job;
+    const bool started = pthread_create(&job, &attr, [](void *f) -> void * {
+                             (*static_cast<decltype(body) *>(f))();
+                             return nullptr;
+                         }, &body) == 0;
+    if (started)
+        pthread_join(job, nullptr);
+    pthread_attr_destroy(&attr);
+    munmap(stack, stackSize);
     for (const Range &r : filled)
         munmap(reinterpret_cast<void *>(uintptr_t(r.base)), size_t(r.end - r.base));
 
-    EXPECT_TRUE(probesInWindows);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(smallInWindow);
     EXPECT_TRUE(stackInWindow);
+    if (layout.onlyWindows) {
+        EXPECT_TRUE(bulkInWindows);
+    }
     ASSERT_TRUE(loaded);
     ASSERT_EQ(end, sim::RunEnd::JumpToZero) << rig.soc.endMessage();
     std::string err;
@@ -167,3 +208,13 @@ TEST(HostLayout, ReferenceJobWithTheHostsMemoryInThePeripheralWindows)
     EXPECT_TRUE(emutest::readFile(dir + "/host.nand") == emutest::readFile(dir + "/emu.nand")) << "flash files differ";
     std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, HostLayout,
+    ::testing::Values(Layout{"only_windows", std::vector<Range>(std::begin(kWindows), std::end(kWindows)), true},
+                      Layout{"window_E0000000", {kPlain, kWindows[0]}, false},
+                      Layout{"window_E8000000", {kPlain, kWindows[1]}, false},
+                      Layout{"window_EC000000", {kPlain, kWindows[2]}, false},
+                      Layout{"window_EF000000", {kPlain, kWindows[3]}, false},
+                      Layout{"window_F0000000", {kPlain, kWindows[4]}, false}),
+    [](const ::testing::TestParamInfo<Layout> &info) { return std::string(info.param.name); });
