@@ -14,14 +14,6 @@ const Window kPeripheralWindows[5] = {
     {0xF0000000u, 0x00100000u},  // L2 cache controller
 };
 
-bool inPeripheralWindow(uint32_t addr)
-{
-    for (const Window &w : kPeripheralWindows)
-        if (addr - w.base < w.size)
-            return true;
-    return false;
-}
-
 std::string formatAccess(const Access &a)
 {
     char buf[32];

@@ -60,7 +60,6 @@ struct Window {
 
 // The windows the SoC decodes (CPU addresses); everything else is DRAM or nothing.
 extern const Window kPeripheralWindows[5];
-bool inPeripheralWindow(uint32_t addr);
 
 class Bus {
 public:

@@ -36,7 +36,6 @@ public:
     void setControl(uint32_t v) { control_ = v; }
     void setBusyPolls(uint32_t n) { busyPolls_ = n; }
     const std::vector<L2Op> &ops() const { return ops_; }
-    void clearOps() { ops_.clear(); }
 
 private:
     Soc &soc_;

@@ -82,7 +82,7 @@ void Soc::barrier(int kind)
     if (kind == 0)
         ++cpu_.dsbCount;
     else
-        ++cpu_.isbCount;
+        modelError("barrier of kind %d, which the CPU does not have", kind);
 }
 
 void Soc::consoleOut(uint8_t byte)

@@ -38,16 +38,11 @@ struct CacheOp {
 };
 
 struct CpuState {
-    uint32_t mpidr = 0x80000000u;   // core 0 of a multiprocessor cluster
     uint32_t sctlr = 0x00C50078u;   // MMU and caches off
-    uint32_t cpacr = 0;
-    uint32_t fpexc = 0;
-    uint32_t fpscr = 0;
     std::vector<CacheOp> cacheOps;  // kept only when keepCacheOps is set
     bool keepCacheOps = false;
     uint64_t cacheOpCount = 0;
     uint64_t dsbCount = 0;
-    uint64_t isbCount = 0;
 };
 
 class Soc {
@@ -101,7 +96,6 @@ public:
     Uart &uart0() { return uart0_; }
     RegFile &gpio(int group) { return gpio_[group]; }
     RegFile &iomux() { return iomux_; }
-    RegFile &rtc() { return rtc_; }
     RegFile &vic(int bank) { return vic_[bank]; }
     FlashCtrl &flash() { return *flash_; }
     L2Cache &l2c() { return *l2c_; }

@@ -214,7 +214,6 @@ RunResult Emulator::run(const RunOptions &opt)
     faultMsg_.clear();
     if (opt.mpidr) {
         mpidr_ = *opt.mpidr;
-        soc_.cpu().mpidr = mpidr_;
         patchMpidrReads();
     }
 
