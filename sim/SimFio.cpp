@@ -32,6 +32,20 @@ constexpr uint32_t kChDone = 1u << 22, kChBusError = 1u << 25, kChDescDone = 1u 
 constexpr uint32_t kDescReadMem = 1u << 22, kDescWriteMem = 1u << 23;
 constexpr uint32_t kEccFailed = 1u << 30, kEccCorrected = 1u << 31;
 
+// The blocks' registers. NAND controller: Ctrl, Command, the six timing
+// words, Status and ID (read-only), CopyAddr, Length, Interrupt, the read
+// and program command words, ExtCtrl, ID5 (read-only).
+constexpr RegSpan kNandRegs[] = {{0x20, 8, false}, {0x40, 2, true}, {0x48, 6, false}, {0x60, 1, true}};
+// FIO: FioCtrl, FioStatus, DmaCtrl, DmaAddr, DmaStatus, DsmCtrl, EccRpt.
+constexpr RegSpan kFioRegs[] = {{0x00, 2, false}, {0x80, 2, false}, {0x8C, 1, false}, {0xA0, 2, false}};
+// Flash DMA: the spare channel's four words and descriptor address, the main
+// channel's, DsmCtrl and the channel's interrupt status (read-only).
+constexpr RegSpan kFdmaRegs[] = {{0x200, 4, false}, {0x280, 1, false}, {0x300, 4, false},
+                                 {0x380, 1, false}, {0x3A0, 1, false}, {0x3F0, 1, true}};
+
+// I2S: the 24-bit mux mode word.
+constexpr RegSpan kI2sRegs[] = {{0x50, 1, false}};
+
 // Polls of a done flag with nothing in flight that would set it, before the model gives up.
 constexpr uint32_t kMaxIdlePolls = 10000;
 
@@ -44,7 +58,7 @@ static_assert(sizeof(Desc) == 24, "descriptor layout");
 
 class FlashCtrl::NandDev final : public Device {
 public:
-    explicit NandDev(FlashCtrl &c) : c_(c) {}
+    explicit NandDev(FlashCtrl &c) : Device(kNandRegs), c_(c) {}
     const char *name() const override { return "NAND controller"; }
     uint32_t read32(uint32_t off) override { return c_.nandRead(off); }
     void write32(uint32_t off, uint32_t v) override { c_.nandWrite(off, v); }
@@ -55,7 +69,7 @@ private:
 
 class FlashCtrl::FioDev final : public Device {
 public:
-    explicit FioDev(FlashCtrl &c) : c_(c) {}
+    explicit FioDev(FlashCtrl &c) : Device(kFioRegs), c_(c) {}
     const char *name() const override { return "flash I/O controller"; }
     uint32_t read32(uint32_t off) override { return c_.fioRead(off); }
     void write32(uint32_t off, uint32_t v) override { c_.fioWrite(off, v); }
@@ -66,7 +80,7 @@ private:
 
 class FlashCtrl::FdmaDev final : public Device {
 public:
-    explicit FdmaDev(FlashCtrl &c) : c_(c) {}
+    explicit FdmaDev(FlashCtrl &c) : Device(kFdmaRegs), c_(c) {}
     const char *name() const override { return "flash DMA engine"; }
     uint32_t read32(uint32_t off) override { return c_.fdmaRead(off); }
     void write32(uint32_t off, uint32_t v) override { c_.fdmaWrite(off, v); }
@@ -77,7 +91,7 @@ private:
 
 FlashCtrl::FlashCtrl(Soc &soc)
     : soc_(soc), chip_(soc), nandDev_(std::make_unique<NandDev>(*this)), fioDev_(std::make_unique<FioDev>(*this)),
-      fdmaDev_(std::make_unique<FdmaDev>(*this)), i2s_("I2S", 0x100)
+      fdmaDev_(std::make_unique<FdmaDev>(*this)), i2s_("I2S", 0x100, kI2sRegs)
 {
     ecc_ = makePageEcc(chip_.geometry().mainBytes, chip_.geometry().spareBytes);
     // As the boot ROM leaves it: flash DMA burst and DMA boot select on.

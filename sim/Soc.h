@@ -115,12 +115,13 @@ private:
     double coreHz_ = 0, cortexHz_ = 0;
     void deriveClocks();
 
-    RegFile rct_{"clock/reset controller", 0x538u};   // 0xEC170000
-    Uart uart0_{*this};                                   // 0xE8005000
-    RegFile gpio_[4] = {{"GPIO group 0", 0x30u}, {"GPIO group 1", 0x30u}, {"GPIO group 2", 0x30u}, {"GPIO group 3", 0x30u}};
-    RegFile iomux_{"pin multiplexer", 0xF4u};            // 0xE8016000
-    RegFile rtc_{"RTC/PWC pull registers", 0x84u};       // 0xE8015020
-    RegFile vic_[3] = {{"VIC bank 0", 0x94u}, {"VIC bank 1", 0x94u}, {"VIC bank 2", 0x94u}};
+    // Their registers: Soc.cpp.
+    RegFile rct_;                                        // 0xEC170000
+    Uart uart0_{*this};                                  // 0xE8005000
+    RegFile gpio_[4];
+    RegFile iomux_;                                      // 0xE8016000
+    RegFile rtc_;                                        // 0xE8015020
+    RegFile vic_[3];
     std::unique_ptr<FlashCtrl> flash_;                   // 0xE0001000, 0xE0001100, 0xE0012000, 0xE001A000
     std::unique_ptr<L2Cache> l2c_;                       // 0xF0002000
 };
