@@ -71,6 +71,23 @@ TEST(FwprogEmu, EveryStopConditionEndsTheRunWithItsReason)
     }
 }
 
+// Without an image map the emulator cannot tell code from data: it runs
+// nothing rather than redirect MPIDR reads that might be data.
+TEST(FwprogEmu, MpidrWithoutAnImageMapRunsNothing)
+{
+    emu::Emulator e;
+    ASSERT_TRUE(e.load(words({0xEE104FB0, 0xE3A0F000})));   // mrc p15, 0, r4, c0, c0, 5; mov pc, #0
+    emu::RunOptions opt;
+    opt.mpidr = 0x80000001u;
+    emu::RunResult r = e.run(opt);
+    EXPECT_EQ(r.end, sim::RunEnd::ModelError) << r.message;
+    EXPECT_NE(r.message.find("without the image's code ranges"), std::string::npos) << r.message;
+    EXPECT_EQ(r.instructions, 0u);
+    uint32_t w = 0;
+    ASSERT_TRUE(e.readMem(emu::kLoadAddr, &w, 4));
+    EXPECT_EQ(w, 0xEE104FB0u);
+}
+
 TEST(FwprogEmu, DmaMemoryIsTheEmulatedDram)
 {
     emu::Emulator e;
