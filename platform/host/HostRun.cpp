@@ -201,14 +201,7 @@ void ZelvHost_CpuJump(UINT32 addr)
     std::abort();
 }
 
-UINT32 ZelvHost_CpuReadMpidr(void) { return soc().cpu().mpidr; }
 UINT32 ZelvHost_CpuReadSctlr(void) { return soc().cpu().sctlr; }
-UINT32 ZelvHost_CpuReadCpacr(void) { return soc().cpu().cpacr; }
-void ZelvHost_CpuWriteCpacr(UINT32 v) { soc().cpu().cpacr = v; }
-UINT32 ZelvHost_CpuReadFpexc(void) { return soc().cpu().fpexc; }
-void ZelvHost_CpuWriteFpexc(UINT32 v) { soc().cpu().fpexc = v; }
-UINT32 ZelvHost_CpuReadFpscr(void) { return soc().cpu().fpscr; }
-void ZelvHost_CpuWriteFpscr(UINT32 v) { soc().cpu().fpscr = v; }
 
 void ZelvHost_CpuDcacheOp(int op, UINT32 operand)
 {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ int main(int argc, char **argv)
     CLI::Option *budgetOpt =
         app.add_option("--max-instructions", maxInstructions, "end the run after about N instructions (default 5000000000)");
     budgetOpt->check(CLI::PositiveNumber);
-    CLI::Option *mpidrOpt = app.add_option("--mpidr", mpidr, "value every MPIDR read returns (e.g. 0x80000001 for core 1)");
+    CLI::Option *mpidrOpt = app.add_option("--mpidr", mpidr, "value every MPIDR read in the image's code returns, the code as the ELF beside the image gives it (e.g. 0x80000001 for core 1)");
     runner::addOptions(app, opt, true);
     int st = runner::parse(kProg, app, opt, argc, argv);
     if (st >= 0)
@@ -126,6 +127,12 @@ int main(int argc, char **argv)
         err = checkVectorBlock(imagePath, image);
     if (!err.empty())
         return runner::fail(kProg, 2, err);
+    // The ELF beside the image names the function of a halt and tells the
+    // image's code from its data, which --mpidr must not rewrite.
+    std::string noMapWhy;
+    std::optional<emu::ImageMap> map = emu::readImageMap(emu::elfBeside(imagePath), image, emu::kLoadAddr, noMapWhy);
+    if (!map && mpidrOpt->count())
+        return runner::fail(kProg, 2, "--mpidr needs the image's ELF beside it to find its code: " + noMapWhy);
     err = runner::checkFiles(opt);
     if (!err.empty())
         return runner::fail(kProg, 2, err);
@@ -133,6 +140,8 @@ int main(int argc, char **argv)
     emu::Emulator emu;
     if (!emu.load(image))
         return runner::fail(kProg, 2, "cannot load image " + imagePath);
+    if (map)
+        emu.setImageMap(std::move(*map));
     err = runner::prepare(emu.soc(), opt);
     if (!err.empty())
         return runner::fail(kProg, 2, err);
