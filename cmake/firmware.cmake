@@ -34,9 +34,7 @@ endfunction()
 # register layer.
 zelv_fw_layer(sys zelv_fw_include)
 zelv_fw_layer(csl zelv_fw_include)
-# The service layer: the block copies for the FIO buffers. Its address map
-# reads ZelvMmuUserCtrl, a hook the programming flow defines (fwprog): an
-# image that uses the map links the flow's main with it.
+# The service layer: the block copies for the FIO buffers.
 zelv_fw_layer(rtsl zelv_fw_csl zelv_fw_sys)
 # Board data: pin table, partition sizes and names, region constants, NAND
 # device table, in rtsl's types.
@@ -57,6 +55,13 @@ if(ZELV_FW_PLATFORM)
     target_link_libraries(zelv_fw_${layer} PRIVATE $<LINK_ONLY:${ZELV_FW_PLATFORM}>)
   endforeach()
 endif()
+
+# The one link upward: the service layer's address map reads the user map
+# hook ZelvMmuUserCtrl, which the programming flow defines (ZelvMEMFWPROG).
+# Linked only, so rtsl still sees no header of the layers above it; a
+# program that uses the address map without the flow's main gets the flow
+# with it.
+target_link_libraries(zelv_fw_rtsl PRIVATE $<LINK_ONLY:zelv_fw_fwprog>)
 
 # The whole firmware: the top layer with everything below it; and its layers
 # one by one, top down, for a program that puts them all ahead of its other
