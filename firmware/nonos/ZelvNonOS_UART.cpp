@@ -86,6 +86,18 @@ typedef struct {
     char Conv;   /* folded to lower case; '\0' when the format ends inside the specification */
 } UART_CONV_SPEC_s;
 
+/* A width or precision at p: '*' (the next argument) or decimal digits; else none. */
+static const char *UartParseCount(const char *p, int *pValue, int *pFromArgument)
+{
+    if (*p == '*') {
+        *pFromArgument = 1;
+        p++;
+    } else if (UartIsDigit(*p)) {
+        *pValue = UartReadNumber(&p);
+    }
+    return p;
+}
+
 /* Reads the specification that follows a '%' at p; returns where the text goes on. */
 static const char *UartParseSpec(const char *p, UART_CONV_SPEC_s *pSpec)
 {
@@ -107,21 +119,9 @@ static const char *UartParseSpec(const char *p, UART_CONV_SPEC_s *pSpec)
     } else {
         pSpec->Padding = ' ';
     }
-    if (*p == '*') {
-        pSpec->WidthFromArgument = 1;
-        p++;
-    } else if (UartIsDigit(*p)) {
-        pSpec->FieldWidth = UartReadNumber(&p);
-    }
-    if (*p == '.') {
-        p++;
-        if (*p == '*') {
-            pSpec->PrecisionFromArgument = 1;
-            p++;
-        } else if (UartIsDigit(*p)) {
-            pSpec->Precision = UartReadNumber(&p);
-        }
-    }
+    p = UartParseCount(p, &pSpec->FieldWidth, &pSpec->WidthFromArgument);
+    if (*p == '.')
+        p = UartParseCount(p + 1, &pSpec->Precision, &pSpec->PrecisionFromArgument);
     if (*p == '#') {
         pSpec->AltFormat = 1;
         p++;
