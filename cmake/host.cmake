@@ -1,6 +1,6 @@
 # Host build: the firmware as a 32-bit program against the SoC model, the
 # tools and the tests. Everything executable lands in build/host/bin.
-set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${ZELV_HOST_BIN_DIR})
 if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
   message(FATAL_ERROR "the host build must be 32-bit (configure with the 'host' preset)")
 endif()
@@ -18,30 +18,31 @@ find_package(Threads REQUIRED)
 file(GLOB ZELV_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
 add_library(zelvsim STATIC ${ZELV_SIM_SOURCES})
 target_include_directories(zelvsim PUBLIC ${CMAKE_SOURCE_DIR}/sim ${CMAKE_SOURCE_DIR}/firmware/include)
-target_compile_options(zelvsim PRIVATE ${ZELV_WARNINGS})
+target_link_libraries(zelvsim PRIVATE zelv_warnings)
 
 # Register accessor and CP15 shim bound to the model
 file(GLOB ZELV_PLAT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/host/*.cpp)
 add_library(zelv_platform STATIC ${ZELV_PLAT_SOURCES})
 target_include_directories(zelv_platform PUBLIC ${CMAKE_SOURCE_DIR}/platform/host)
-target_link_libraries(zelv_platform PUBLIC zelvsim)
-target_compile_options(zelv_platform PRIVATE ${ZELV_WARNINGS})
+target_link_libraries(zelv_platform PUBLIC zelvsim PRIVATE zelv_warnings)
 
-# The partition names, pure data: the runners print them in their summary,
-# the emulator runner without linking the rest of the firmware.
-set(ZELV_FW_NAMES_SOURCE ${CMAKE_SOURCE_DIR}/firmware/fwprog/ZelvNAND_PartitionName.cpp)
-add_library(zelv_fw_names STATIC ${ZELV_FW_NAMES_SOURCE})
-target_include_directories(zelv_fw_names PUBLIC ${ZELV_FW_INCLUDES})
-target_compile_definitions(zelv_fw_names PRIVATE ZELV_HOST=1)
-target_compile_options(zelv_fw_names PRIVATE ${ZELV_WARNINGS} -fno-exceptions -fno-rtti -funsigned-char)
+# The firmware's layers (firmware.cmake) against the model. The flow's main()
+# is renamed so that host programs can call it. The board library holds the
+# partition names, pure data: the runners print them in their summary, the
+# emulator runner without linking the rest of the firmware.
+set(ZELV_FW_DEFINITIONS ZELV_HOST=1)
+set(ZELV_FW_OPTIONS -fno-exceptions -fno-rtti -funsigned-char)
+set(ZELV_FW_PLATFORM zelv_platform)
+include(${CMAKE_SOURCE_DIR}/cmake/firmware.cmake)
+target_compile_definitions(zelv_fw_fwprog PRIVATE main=ZelvFwprog_Main)
 
-# The firmware itself. Its main() is renamed so that host programs can call it.
-list(REMOVE_ITEM ZELV_FW_SOURCES ${ZELV_FW_NAMES_SOURCE})
-add_library(zelv_fw STATIC ${ZELV_FW_SOURCES})
-target_include_directories(zelv_fw PUBLIC ${ZELV_FW_INCLUDES})
-target_compile_definitions(zelv_fw PUBLIC ZELV_HOST=1 PRIVATE main=ZelvFwprog_Main)
-target_compile_options(zelv_fw PRIVATE ${ZELV_WARNINGS} -fno-exceptions -fno-rtti -funsigned-char)
-target_link_libraries(zelv_fw PUBLIC zelv_platform zelv_fw_names)
+# The payload library of the image packer (tools/fwpack), also linked by the
+# host runner, the flash checker, the tests and the fuzz targets.
+find_package(nlohmann_json 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+add_library(zelv_payload STATIC ${CMAKE_SOURCE_DIR}/tools/fwpack/FwPayload.cpp)
+target_include_directories(zelv_payload PUBLIC ${CMAKE_SOURCE_DIR}/tools/fwpack)
+target_link_libraries(zelv_payload PRIVATE nlohmann_json::nlohmann_json ZLIB::ZLIB zelv_warnings)
 
 # The fuzz build (the "fuzz" preset): the firmware and the SoC model as above,
 # the fuzz targets, and nothing else.

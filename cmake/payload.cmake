@@ -1,19 +1,15 @@
 # The utility's payload: the images named by FWPROG_MANIFEST, packed by fwpack.
 #
-# Host build:   ${CMAKE_BINARY_DIR}/bin/fwprog.fwp, the payload file the host
-#               runner loads by default (target fwprog_payload).
+# Host build:   the payload file the host runner loads by default
+#               (ZELV_PAYLOAD_FILE of paths.cmake; target fwprog_payload).
 # Target build: the same payload file and an assembly file that holds the
 #               blobs in .fwdata with their begin/end symbols and the 18
-#               link-time words. The assembly is compiled into zelv_fw, so any
-#               image whose code reads the words links the payload with it.
-#               fwpack comes from the host build (FWPACK_EXECUTABLE).
+#               link-time words. The assembly is compiled into the flow's
+#               library (zelv_fw_fwprog), so any image whose code reads the
+#               words links the payload with it. fwpack comes from the host
+#               build (FWPACK_EXECUTABLE).
 include_guard(GLOBAL)
 
-set(ZELV_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/payload)
-set(ZELV_PAYLOAD_FILE ${ZELV_PAYLOAD_DIR}/fwprog.fwp)
-if(NOT CMAKE_CROSSCOMPILING)
-  set(ZELV_PAYLOAD_FILE ${CMAKE_BINARY_DIR}/bin/fwprog.fwp)
-endif()
 set(ZELV_PAYLOAD_ASM ${ZELV_PAYLOAD_DIR}/fwprog_payload.S)
 
 if(NOT EXISTS ${FWPROG_MANIFEST})
@@ -21,7 +17,7 @@ if(NOT EXISTS ${FWPROG_MANIFEST})
 endif()
 
 if(CMAKE_CROSSCOMPILING)
-  set(FWPACK_EXECUTABLE "${CMAKE_SOURCE_DIR}/build/host/bin/fwpack" CACHE FILEPATH
+  set(FWPACK_EXECUTABLE "${ZELV_HOST_BIN_DIR}/fwpack" CACHE FILEPATH
       "The image packer of the host build")
   if(NOT EXISTS ${FWPACK_EXECUTABLE})
     message(FATAL_ERROR "fwpack not found at ${FWPACK_EXECUTABLE}: build the host configuration first "
@@ -46,6 +42,6 @@ add_custom_command(
 add_custom_target(fwprog_payload ALL DEPENDS ${ZELV_PAYLOAD_FILE} ${ZELV_PAYLOAD_ASM})
 
 if(CMAKE_CROSSCOMPILING)
-  target_sources(zelv_fw PRIVATE ${ZELV_PAYLOAD_ASM})
-  add_dependencies(zelv_fw fwprog_payload)
+  target_sources(zelv_fw_fwprog PRIVATE ${ZELV_PAYLOAD_ASM})
+  add_dependencies(zelv_fw_fwprog fwprog_payload)
 endif()

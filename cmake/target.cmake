@@ -1,8 +1,9 @@
-# Target build: the firmware for the Cortex-A9, linked at 0x00100000.
-add_library(zelv_fw STATIC ${ZELV_FW_SOURCES})
-target_include_directories(zelv_fw PUBLIC ${ZELV_FW_INCLUDES})
-target_compile_definitions(zelv_fw PUBLIC ZELV_TARGET=1)
-target_compile_options(zelv_fw PRIVATE ${ZELV_WARNINGS})
+# Target build: the firmware's layers (firmware.cmake) for the Cortex-A9,
+# linked at 0x00100000 with the start-up code of firmware/target.
+set(ZELV_FW_DEFINITIONS ZELV_TARGET=1)
+set(ZELV_FW_OPTIONS)
+set(ZELV_FW_PLATFORM)
+include(${CMAKE_SOURCE_DIR}/cmake/firmware.cmake)
 # The embedded images (payload.cmake: .fwdata and the link-time words).
 include(${CMAKE_SOURCE_DIR}/cmake/payload.cmake)
 

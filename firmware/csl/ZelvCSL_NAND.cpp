@@ -207,26 +207,28 @@ void ZelvCSL_NandReadNormal(UINT32 DefaultNandCtrl, UINT32 AddrHi, UINT32 Addr, 
     FioCtrl.Data = ZELV_REG_RD(pZelvFIO_Reg->FioCtrl);
 
     switch (Area) {
-    case 1:
+    case NAND_AREA_SPARE_RAW:
         Ctrl.Bits.SpareEnable = 1;
         Ctrl.Bits.SpareAddr = 1;
         Ctrl.Bits.EccCheckEnable = 0;
         FioCtrl.Bits.SpareReadEnable = 1;
         break;
-    case 2:
+    case NAND_AREA_MAIN_ECC:
         Ctrl.Bits.SpareEnable = 1;
         Ctrl.Bits.SpareAddr = 0;
         Ctrl.Bits.EccCheckEnable = 2;
         FioCtrl.Bits.EccEnable = 1;
         FioCtrl.Bits.SpareReadEnable = 1;
         break;
-    case 3:
+    case NAND_AREA_SPARE_ECC:
         Ctrl.Bits.SpareEnable = 1;
         Ctrl.Bits.SpareAddr = 1;
         Ctrl.Bits.EccCheckEnable = 1;
         FioCtrl.Bits.EccEnable = 1;
         FioCtrl.Bits.SpareReadEnable = 1;
         break;
+    case NAND_AREA_MAIN_RAW:
+    case NAND_AREA_MAIN_SPARE_ECC:
     default:
         Ctrl.Bits.SpareAddr = 0;
         Ctrl.Bits.EccCheckEnable = 0;
@@ -249,26 +251,28 @@ void ZelvCSL_NandProgramNormal(UINT32 DefaultNandCtrl, UINT32 AddrHi, UINT32 Add
     FioCtrl.Data = ZELV_REG_RD(pZelvFIO_Reg->FioCtrl);
 
     switch (Area) {
-    case 1:
+    case NAND_AREA_SPARE_RAW:
         Ctrl.Bits.SpareEnable = 1;
         Ctrl.Bits.SpareAddr = 1;
         Ctrl.Bits.EccGenEnable = 0;
         Ctrl.Bits.WriteStatusUpdate = 1;
         FioCtrl.Bits.SpareReadEnable = 1;
         break;
-    case 2:
+    case NAND_AREA_MAIN_ECC:
         Ctrl.Bits.SpareEnable = 1;
         Ctrl.Bits.EccGenEnable = 2;
         Ctrl.Bits.WriteStatusUpdate = 1;
         FioCtrl.Bits.SpareReadEnable = 1;
         break;
-    case 3:
+    case NAND_AREA_SPARE_ECC:
         Ctrl.Bits.SpareEnable = 1;
         Ctrl.Bits.SpareAddr = 1;
         Ctrl.Bits.EccGenEnable = 1;
         Ctrl.Bits.WriteStatusUpdate = 1;
         FioCtrl.Bits.SpareReadEnable = 1;
         break;
+    case NAND_AREA_MAIN_RAW:
+    case NAND_AREA_MAIN_SPARE_ECC:
     default:
         Ctrl.Bits.EccGenEnable = 0;
         break;

@@ -69,146 +69,182 @@ static int UartReadNumber(const char **ppFormat)
 
 static int UartIsDigit(char c) { return c >= '0' && c <= '9'; }
 
+/*
+ * One conversion specification as the grammar reads it: the engine's state,
+ * set afresh for every conversion. A '*' width or precision is taken from
+ * the argument list by the caller, in that order, before the value.
+ */
+typedef struct {
+    int  LeftBound;
+    char Padding;
+    int  FieldWidth;
+    int  WidthFromArgument;
+    int  Precision;
+    int  PrecisionFromArgument;
+    int  AltFormat;
+    int  LongInteger;
+    char Conv;   /* folded to lower case; '\0' when the format ends inside the specification */
+} UART_CONV_SPEC_s;
+
+/* A width or precision at p: '*' (the next argument) or decimal digits; else none. */
+static const char *UartParseCount(const char *p, int *pValue, int *pFromArgument)
+{
+    if (*p == '*') {
+        *pFromArgument = 1;
+        p++;
+    } else if (UartIsDigit(*p)) {
+        *pValue = UartReadNumber(&p);
+    }
+    return p;
+}
+
+/* Reads the specification that follows a '%' at p; returns where the text goes on. */
+static const char *UartParseSpec(const char *p, UART_CONV_SPEC_s *pSpec)
+{
+    pSpec->LeftBound = 0;
+    pSpec->FieldWidth = 0;
+    pSpec->WidthFromArgument = 0;
+    pSpec->Precision = UART_PRECISION_NONE;
+    pSpec->PrecisionFromArgument = 0;
+    pSpec->AltFormat = 0;
+    pSpec->LongInteger = 0;
+
+    if (*p == '-') {
+        pSpec->LeftBound = 1;
+        p++;
+    }
+    if (*p == '0' || *p == '.') {
+        pSpec->Padding = '0';
+        p++;
+    } else {
+        pSpec->Padding = ' ';
+    }
+    p = UartParseCount(p, &pSpec->FieldWidth, &pSpec->WidthFromArgument);
+    if (*p == '.')
+        p = UartParseCount(p + 1, &pSpec->Precision, &pSpec->PrecisionFromArgument);
+    if (*p == '#') {
+        pSpec->AltFormat = 1;
+        p++;
+    }
+    if (*p == 'l') {
+        pSpec->LongInteger = 1;   /* every argument is one 32-bit word */
+        p++;
+    }
+
+    pSpec->Conv = *p;
+    if (pSpec->Conv == '\0')
+        return p;   /* the format ends inside a conversion */
+    p++;
+    if (pSpec->Conv >= 'A' && pSpec->Conv <= 'Z')
+        pSpec->Conv = (char)(pSpec->Conv - 'A' + 'a');
+    return p;
+}
+
 static void UartSendFill(int Count, char Fill)
 {
     while (Count-- > 0)
         ZelvNonOS_UartPutChar(Fill);
 }
 
-static void UartDoPrint(const char *pFormatString, va_list pArgument)
+/* A string: fill measured on its full length, at most Precision characters. */
+static void UartSendString(const UART_CONV_SPEC_s *pSpec, const char *pStr)
+{
+    int StrLen, i;
+
+    if (pStr == NULL)
+        pStr = StringNil;
+    StrLen = (int)strlen(pStr);
+    if (!pSpec->LeftBound && pSpec->FieldWidth > StrLen)
+        UartSendFill(pSpec->FieldWidth - StrLen, pSpec->Padding);
+    for (i = 0; i < pSpec->Precision && pStr[i] != '\0'; i++)
+        ZelvNonOS_UartPutChar((char)(pStr[i] & 0x7F));
+    if (pSpec->LeftBound && pSpec->FieldWidth > StrLen)
+        UartSendFill(pSpec->FieldWidth - StrLen, ' ');
+}
+
+/*
+ * A number: the digits of Value in Base, then the '-' of a negative value or
+ * the '#' prefix, built least significant first and sent in reverse; the
+ * fill is measured on the whole text.
+ */
+static void UartSendNumber(const UART_CONV_SPEC_s *pSpec, UINT32 Value, UINT32 Base, int Negative, int AltFormat)
 {
     static const char Digits[] = "0123456789abcdef";
+    char BufferLIFO[12];
+    int Length = 0;
+    int i;
+
+    do {
+        BufferLIFO[Length++] = Digits[Value % Base];
+        Value /= Base;
+    } while (Value != 0);
+    if (Negative) {
+        BufferLIFO[Length++] = '-';
+    } else if (AltFormat && Base == 8) {
+        BufferLIFO[Length++] = '0';
+    } else if (AltFormat && Base == 16) {
+        BufferLIFO[Length++] = 'x';
+        BufferLIFO[Length++] = '0';
+    }
+
+    if (!pSpec->LeftBound && pSpec->FieldWidth > Length)
+        UartSendFill(pSpec->FieldWidth - Length, pSpec->Padding);
+    for (i = Length - 1; i >= 0; i--)
+        ZelvNonOS_UartPutChar(BufferLIFO[i]);
+    if (pSpec->LeftBound && pSpec->FieldWidth > Length)
+        UartSendFill(pSpec->FieldWidth - Length, ' ');
+}
+
+static void UartDoPrint(const char *pFormatString, va_list pArgument)
+{
     const char *p = pFormatString;
 
     while (*p != '\0') {
-        int LeftBound = 0;
-        char Padding;
-        int FieldWidth = 0;
-        int Precision = UART_PRECISION_NONE;
-        int AltFormat = 0;
-        int LongInteger = 0;
-        char BufferLIFO[12];
-        int Length = 0;
-        UINT32 Value, Base = 10;
-        char Conv;
+        UART_CONV_SPEC_s Spec;
 
         if (*p != '%') {
             ZelvNonOS_UartPutChar(*p++);
             continue;
         }
-        p++;
+        p = UartParseSpec(p + 1, &Spec);
+        if (Spec.Conv == '\0')
+            return;
+        if (Spec.WidthFromArgument)
+            Spec.FieldWidth = va_arg(pArgument, int);
+        if (Spec.PrecisionFromArgument)
+            Spec.Precision = va_arg(pArgument, int);
 
-        if (*p == '-') {
-            LeftBound = 1;
-            p++;
-        }
-        if (*p == '0' || *p == '.') {
-            Padding = '0';
-            p++;
-        } else {
-            Padding = ' ';
-        }
-        if (*p == '*') {
-            FieldWidth = va_arg(pArgument, int);
-            p++;
-        } else if (UartIsDigit(*p)) {
-            FieldWidth = UartReadNumber(&p);
-        }
-        if (*p == '.') {
-            p++;
-            if (*p == '*') {
-                Precision = va_arg(pArgument, int);
-                p++;
-            } else if (UartIsDigit(*p)) {
-                Precision = UartReadNumber(&p);
-            }
-        }
-        if (*p == '#') {
-            AltFormat = 1;
-            p++;
-        }
-        if (*p == 'l') {
-            LongInteger = 1;   /* every argument is one 32-bit word */
-            p++;
-        }
-        (void)LongInteger;
-
-        Conv = *p;
-        if (Conv == '\0')
-            return;   /* the format ends inside a conversion */
-        p++;
-        if (Conv >= 'A' && Conv <= 'Z')
-            Conv = (char)(Conv - 'A' + 'a');
-
-        switch (Conv) {
+        switch (Spec.Conv) {
         case '%':
             ZelvNonOS_UartPutChar('%');
-            continue;
+            break;
         case 'c':
             ZelvNonOS_UartPutChar((char)(va_arg(pArgument, int) & 0xFF));
-            continue;
-        case 's': {
-            const char *pStr = va_arg(pArgument, const char *);
-            int StrLen, i;
-            if (pStr == NULL)
-                pStr = StringNil;
-            StrLen = (int)strlen(pStr);
-            if (!LeftBound && FieldWidth > StrLen)
-                UartSendFill(FieldWidth - StrLen, Padding);
-            for (i = 0; i < Precision && pStr[i] != '\0'; i++)
-                ZelvNonOS_UartPutChar((char)(pStr[i] & 0x7F));
-            if (LeftBound && FieldWidth > StrLen)
-                UartSendFill(FieldWidth - StrLen, ' ');
-            continue;
-        }
+            break;
+        case 's':
+            UartSendString(&Spec, va_arg(pArgument, const char *));
+            break;
         case 'd': {
             INT32 Signed = va_arg(pArgument, INT32);
-            Value = Signed < 0 ? 0u - (UINT32)Signed : (UINT32)Signed;
-            do {
-                BufferLIFO[Length++] = Digits[Value % 10u];
-                Value /= 10u;
-            } while (Value != 0);
-            if (Signed < 0)
-                BufferLIFO[Length++] = '-';
+            UartSendNumber(&Spec, Signed < 0 ? 0u - (UINT32)Signed : (UINT32)Signed, 10, Signed < 0, 0);
             break;
         }
         case 'u':
         case 'l':
+            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 10, 0, 0);
+            break;
         case 'o':
+            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 8, 0, Spec.AltFormat);
+            break;
         case 'x':
+            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 16, 0, Spec.AltFormat);
+            break;
         case 'p':
-            Value = va_arg(pArgument, UINT32);
-            if (Conv == 'o')
-                Base = 8;
-            else if (Conv == 'x' || Conv == 'p')
-                Base = 16;
-            if (Conv == 'p')
-                AltFormat = 1;
-            do {
-                BufferLIFO[Length++] = Digits[Value % Base];
-                Value /= Base;
-            } while (Value != 0);
-            if (AltFormat && Base == 8) {
-                BufferLIFO[Length++] = '0';
-            } else if (AltFormat && Base == 16) {
-                BufferLIFO[Length++] = 'x';
-                BufferLIFO[Length++] = '0';
-            }
+            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 16, 0, 1);
             break;
         default:
-            continue;   /* names no conversion: nothing printed */
+            break;   /* names no conversion: nothing printed */
         }
-
-        /* A number: fill measured on its digits with sign or prefix. */
-        if (!LeftBound && FieldWidth > Length)
-            UartSendFill(FieldWidth - Length, Padding);
-        {
-            int i;
-            for (i = Length - 1; i >= 0; i--)
-                ZelvNonOS_UartPutChar(BufferLIFO[i]);
-        }
-        if (LeftBound && FieldWidth > Length)
-            UartSendFill(FieldWidth - Length, ' ');
     }
 }
 

@@ -4,12 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "FwprogRig.h"
 #include "ZelvBSP_GPIO.h"
-#include "ZelvBSP_Partition.h"
 #include "ZelvNAND_AFND1G08U3.h"
 #include "ZelvNonOS_NAND.h"
 #include "ZelvNonOS_NandPart.h"
@@ -96,31 +94,6 @@ void flush(fwtest::Rig &rig)
     std::string err;
     EXPECT_TRUE(rig.chip().flush(err)) << err;
 }
-
-// The board's partition sizes are constant data; a test that needs the Linux
-// partitions to have room makes the page writable for its own duration.
-class PartitionSizes {
-public:
-    PartitionSizes()
-    {
-        long pg = sysconf(_SC_PAGESIZE);
-        page_ = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(ZelvFW_PartitionSize) & ~uintptr_t(pg - 1));
-        len_ = (reinterpret_cast<uintptr_t>(ZelvFW_PartitionSize + ZELV_NUM_FW_PARTITION) - reinterpret_cast<uintptr_t>(page_) + pg - 1) / pg * pg;
-        EXPECT_EQ(mprotect(page_, len_, PROT_READ | PROT_WRITE), 0);
-        std::memcpy(saved_, ZelvFW_PartitionSize, sizeof saved_);
-    }
-    ~PartitionSizes()
-    {
-        std::memcpy(const_cast<int *>(ZelvFW_PartitionSize), saved_, sizeof saved_);
-        mprotect(page_, len_, PROT_READ);
-    }
-    void set(int id, int bytes) { const_cast<int *>(ZelvFW_PartitionSize)[id] = bytes; }
-
-private:
-    void *page_;
-    size_t len_;
-    int saved_[ZELV_NUM_FW_PARTITION];
-};
 
 } // namespace
 
@@ -395,51 +368,5 @@ TEST(ProgrammingRun, ImageALaterBootWouldNotReadBackIsReportedFailed)
         EXPECT_EQ(r.Flag[6], ((c.ok ? 0u : 1u) << 24) | (blobLen(rom) & 0xFFFFFFu)) << t;
         EXPECT_EQ(t.find(line) != std::string::npos, !c.ok) << t;
         EXPECT_EQ(r.Flag[0] >> 24, 0u) << "the bootstrap in block 0 is read back whatever the table";
-    }
-}
-
-TEST(ProgrammingRun, LinuxKernelWithRoomAndItsDeviceTree)
-{
-    PartitionSizes sizes;
-    sizes.set(ZELV_PARTITION_LINUX_KERNEL, 4 * 128 * 1024);   // four blocks
-    struct Case {
-        const char *what;
-        bool withDtb;
-        uint32_t version;
-        bool found;
-    };
-    const Case cases[] = {
-        {"device tree version 17", true, 17, true},
-        {"device tree version 16 counts as none", true, 16, false},
-        {"no device tree", false, 0, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ImageSpec lnx = fwtest::image(fwpack::LNX, 200000, 21);   // two blocks
-        std::vector<ImageSpec> specs = {lnx};
-        std::vector<uint8_t> tree = fwtest::deviceTree(c.version, 3000);
-        if (c.withDtb) {
-            ImageSpec dtb = fwtest::image(fwpack::DTB, 0);
-            dtb.data = tree;
-            specs.push_back(dtb);
-        }
-        auto images = fwtest::load(specs);
-        fwtest::Rig rig;
-        ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
-        const std::string &t = rig.soc.transcript();
-        EXPECT_EQ(rig.record().Flag[7], blobLen(lnx)) << t;
-        const uint32_t start = ZelvNAND_FwPartInfo.StartBlk[7];
-        ASSERT_EQ(ZelvNAND_FwPartInfo.NumBlks[7], 4u);
-        std::vector<uint8_t> last = rig.mainBytes(start + 3, 0, 2);
-        if (c.found) {
-            EXPECT_NE(t.find("\r\nDTB found in firmware!\r\nProgram DTB to the last block of Linux partition!\r\n"), std::string::npos);
-            EXPECT_EQ(std::memcmp(last.data(), tree.data(), tree.size()), 0) << "the tree in the last block";
-        } else {
-            EXPECT_NE(t.find("\r\nDTB is not found in firmware!\r\nLinux can't be booted!\r\n"), std::string::npos);
-            EXPECT_EQ(last, std::vector<uint8_t>(last.size(), 0xFF)) << "the last block stays erased";
-        }
-        std::vector<uint8_t> first = rig.mainBytes(start, 0, 1);
-        EXPECT_EQ(std::memcmp(first.data(), lnx.data.data(), 2048), 0);
-        EXPECT_NE(t.find("\r\nerase Linux Hibernation Image ...Done"), std::string::npos);
     }
 }

@@ -1,14 +1,25 @@
-# The payload library is linked into the unit tests (tests/tools/fwpack_test.cpp
-# and the whole-run tests); fwpack itself is driven from the command line.
+# The payload library is linked into the whole-run tests.
 target_link_libraries(zelv_tests PRIVATE zelv_payload)
 add_dependencies(zelv_tests fwprog_payload)
-
-add_test(NAME fwpack.cli
-  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/fwpack_cli.sh $<TARGET_FILE:fwpack> ${CMAKE_SOURCE_DIR}/payload/reference.json)
-set_tests_properties(fwpack.cli PROPERTIES LABELS tools)
 
 # The host runner from the command line: exit statuses, record, summary, and
 # that bad options leave the flash file untouched.
 add_test(NAME fwprog-host.cli
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fwprog_host_cli.sh $<TARGET_FILE:fwprog-host> $<TARGET_FILE:fwpack>)
 set_tests_properties(fwprog-host.cli PROPERTIES LABELS tools TIMEOUT 300)
+
+# Whole runs on a test board whose Linux kernel partition has room: its own
+# partition sizes, an object linked ahead of the firmware's libraries, take
+# the place of the board's table (the board library's member that holds it
+# is then never linked).
+add_library(zelv_test_board_linux OBJECT ${CMAKE_CURRENT_LIST_DIR}/linux_board/LinuxBoardPartition.cpp)
+target_link_libraries(zelv_test_board_linux PRIVATE zelv_fw_board zelv_warnings)
+target_compile_options(zelv_test_board_linux PRIVATE -funsigned-char)
+add_executable(zelv_tests_linux_board ${CMAKE_CURRENT_LIST_DIR}/linux_board/linux_kernel_run_test.cpp ${ZELV_TEST_SUPPORT})
+target_include_directories(zelv_tests_linux_board PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_compile_options(zelv_tests_linux_board PRIVATE -funsigned-char)
+target_compile_definitions(zelv_tests_linux_board PRIVATE ZELV_BIN_DIR="${ZELV_HOST_BIN_DIR}")
+target_link_libraries(zelv_tests_linux_board PRIVATE zelv_test_board_linux zelv_fw zelv_platform zelv_payload
+  GTest::gtest GTest::gtest_main zelv_warnings)
+add_dependencies(zelv_tests_linux_board fwprog_payload)
+gtest_discover_tests(zelv_tests_linux_board DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"ZelvNonOS_NandRead ECC error", "- Program Terminated: SUCCESS -"}},
         Scenario{"write_protected", {"--write-protect"}, 1, {"- Program Terminated: FAIL -"}},
         Scenario{"power_cut", {"--power-cut", "3000"}, 3, {"System Software code found in firmware!"}}),
-    [](const ::testing::TestParamInfo<Scenario> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Scenario> &p) { return std::string(p.param.name); });
 
 // The reference job: the verdict and the record of all six images programmed.
 TEST(EndToEndReference, BlankFlashGivesTheRecordOfSixImages)

@@ -217,4 +217,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"window_EC000000", {kPlain, kWindows[2]}, false},
                       Layout{"window_EF000000", {kPlain, kWindows[3]}, false},
                       Layout{"window_F0000000", {kPlain, kWindows[4]}, false}),
-    [](const ::testing::TestParamInfo<Layout> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Layout> &p) { return std::string(p.param.name); });

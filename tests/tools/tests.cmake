@@ -5,9 +5,16 @@
 target_link_libraries(zelv_tests PRIVATE fwprogemu)
 target_sources(zelv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/target/ZelvTestProgBody.cpp)
 target_include_directories(zelv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/target)
-target_compile_definitions(zelv_tests PRIVATE ZELV_TARGET_BUILD_DIR="${CMAKE_SOURCE_DIR}/build/target")
+target_compile_definitions(zelv_tests PRIVATE ZELV_TARGET_BUILD_DIR="${ZELV_TARGET_BUILD_DIR}")
 target_sources(zelv_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/EmuTestSupport.cpp)
 target_include_directories(zelv_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# The packer: its library in the unit tests (tests/tools/fwpack_test.cpp), the
+# command from the command line.
+target_link_libraries(zelv_tests PRIVATE zelv_payload)
+add_test(NAME fwpack.cli
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fwpack_cli.sh $<TARGET_FILE:fwpack> ${CMAKE_SOURCE_DIR}/payload/reference.json)
+set_tests_properties(fwpack.cli PROPERTIES LABELS tools)
 
 # The flash checker's library (tests/tools/fwcheck_test.cpp).
 target_link_libraries(zelv_tests PRIVATE fwcheck_core)
@@ -19,7 +26,7 @@ endif()
 # Statistics of both runners on the reference job (skipped without the target image).
 add_test(NAME runner.stats.cli
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/runner_stats_cli.sh $<TARGET_FILE:fwprog-host> $<TARGET_FILE:fwprog-emu>
-          ${CMAKE_SOURCE_DIR}/build/target/fwprog/fwprog.bin)
+          ${ZELV_TARGET_IMAGE})
 set_tests_properties(runner.stats.cli PROPERTIES LABELS tools TIMEOUT 300 SKIP_RETURN_CODE 77)
 
 # The fault campaign: its judgement from the command line with stand-in
