@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "FwprogRig.h"
+#include "TempDir.h"
 #include "ZelvBSP_GPIO.h"
 #include "ZelvBSP_Partition.h"
 #include "ZelvNAND_AFND1G08U3.h"
@@ -71,18 +72,10 @@ std::string reportLine(const char *name, bool ok)
 
 uint32_t blobLen(const ImageSpec &s) { return static_cast<uint32_t>(fwpack::blobLength(s.data.size())); }
 
-// A flash image file shared by consecutive runs.
+// A flash image file shared by consecutive runs, in a directory of its own.
 struct FlashFile {
-    std::string path;
-    FlashFile()
-    {
-        char tmpl[] = "/tmp/fwprog_flash.XXXXXX";
-        int fd = mkstemp(tmpl);
-        close(fd);
-        path = tmpl;
-        std::remove(path.c_str());
-    }
-    ~FlashFile() { std::remove(path.c_str()); }
+    zelvtest::TempDir dir{"fwprog-flash"};
+    std::string path = dir / "flash.nand";
     sim::NandConfig config() const
     {
         sim::NandConfig c;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "FwPayload.h"
+#include "TempDir.h"
 
 using namespace fwpack;
 
@@ -29,12 +30,6 @@ ImageSpec image(Slot slot, uint32_t len, uint64_t seed = 7)
     s.verNum = 0x01000000u;
     s.verDate = 0x07E40516u;
     return s;
-}
-
-std::string tempDir()
-{
-    char tmpl[] = "/tmp/fwpack_test.XXXXXX";
-    return mkdtemp(tmpl);
 }
 
 void writeFile(const std::string &path, const std::string &text)
@@ -143,7 +138,8 @@ TEST(FwPack, ReferenceManifestGivesTheBuildsImageSet)
 
 TEST(FwPack, ManifestFieldsAndNumberForms)
 {
-    std::string dir = tempDir();
+    zelvtest::TempDir tmp("fwpack");
+    const std::string &dir = tmp.path();
     writeFile(dir + "/d.bin", std::string("\x01\x02\x03", 3));
     writeFile(dir + "/m.json", R"({"images": [
         {"name": "DTB", "data": "d.bin", "version": "255.255.65535", "date": "65535/12/31",
@@ -172,7 +168,8 @@ TEST(FwPack, ManifestFieldsAndNumberForms)
 
 TEST(FwPack, BadManifestsAreRejectedWithALineNamingTheEntry)
 {
-    std::string dir = tempDir();
+    zelvtest::TempDir tmp("fwpack");
+    const std::string &dir = tmp.path();
     writeFile(dir + "/d.bin", "x");
     const std::string v = R"("version": "1.0.0", "date": "2020/5/22")";
     struct Case { const char *what; std::string text; std::string want; };
@@ -221,7 +218,8 @@ TEST(FwPack, PayloadFileRoundTripsAndDamageIsDetected)
     Payload p;
     std::string err;
     ASSERT_TRUE(buildPayload({image(BST, 10), image(RFS, 5000)}, p, err)) << err;
-    std::string dir = tempDir();
+    zelvtest::TempDir tmp("fwpack");
+    const std::string &dir = tmp.path();
     ASSERT_TRUE(writePayloadFile(dir + "/p.fwp", p, err)) << err;
     Payload q;
     ASSERT_TRUE(readPayloadFile(dir + "/p.fwp", q, err)) << err;

@@ -6,8 +6,6 @@ target_link_libraries(zelv_tests PRIVATE fwprogemu)
 target_sources(zelv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/target/ZelvTestProgBody.cpp)
 target_include_directories(zelv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/target)
 target_compile_definitions(zelv_tests PRIVATE ZELV_TARGET_BUILD_DIR="${CMAKE_SOURCE_DIR}/build/target")
-target_sources(zelv_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/EmuTestSupport.cpp)
-target_include_directories(zelv_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 # The flash checker's library (tests/tools/fwcheck_test.cpp).
 target_link_libraries(zelv_tests PRIVATE fwcheck_core)
