@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "FwprogRig.h"
+#include "ReferenceRecord.h"
 #include "TempDir.h"
 #include "ZelvBSP_GPIO.h"
 #include "ZelvBSP_Partition.h"
@@ -126,11 +127,11 @@ TEST(ProgrammingRun, ReferencePayloadOnABlankFlash)
     const std::string &t = rig.soc.transcript();
 
     ZELV_FWPROG_RESULT_s r = rig.record();
-    const UINT32 want[15] = {0x00001100, 0, 0x00013100, 0x00107900, 0x0059A900, 0x004DC900, 0x0064D900, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(r.Magic, 0xB0329AC3u);
-    EXPECT_EQ(r.BadBlockInfo, 0u);
+    const ZELV_FWPROG_RESULT_s &want = zelvtest::kReferenceRecord;
+    EXPECT_EQ(r.Magic, want.Magic);
+    EXPECT_EQ(r.BadBlockInfo, want.BadBlockInfo);
     for (int i = 0; i < 15; ++i)
-        EXPECT_EQ(r.Flag[i], want[i]) << "Flag[" << i << "]";
+        EXPECT_EQ(r.Flag[i], want.Flag[i]) << "Flag[" << i << "]";
 
     const std::string rule(64, '-');
     EXPECT_EQ(t.rfind("\x1b[4l\r\n\r\n" + rule + "\r\n NAND Flash Programming Utility\r\n" + rule + "\r\n", 0), 0u) << "banner first";
@@ -265,7 +266,7 @@ TEST(ProgrammingRun, NoImageAtAll)
     ASSERT_GE(t.size(), tail.size());
     EXPECT_EQ(t.substr(t.size() - tail.size()), tail);
     ZELV_FWPROG_RESULT_s r = rig.record();
-    EXPECT_EQ(r.Magic, 0xB0329AC3u);
+    EXPECT_EQ(r.Magic, ZELV_FWPROG_RESULT_MAGIC);
     const uint8_t *raw = zelvhost::resultArea();
     for (int i = 4; i < 68; ++i)
         ASSERT_EQ(raw[i], 0) << "record byte " << i;

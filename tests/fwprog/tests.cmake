@@ -10,5 +10,5 @@ set_tests_properties(fwpack.cli PROPERTIES LABELS tools)
 # The host runner from the command line: exit statuses, record, summary, and
 # that bad options leave the flash file untouched.
 add_test(NAME fwprog-host.cli
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fwprog_host_cli.sh $<TARGET_FILE:fwprog-host> $<TARGET_FILE:fwpack>)
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fwprog_host_cli.sh $<TARGET_FILE:fwprog-host> $<TARGET_FILE:fwpack> ${ZELV_REFERENCE_RECORD})
 set_tests_properties(fwprog-host.cli PROPERTIES LABELS tools TIMEOUT 300)

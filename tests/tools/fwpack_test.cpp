@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "FwPayload.h"
+#include "ReferenceRecord.h"
 #include "TempDir.h"
 
 using namespace fwpack;
@@ -123,11 +124,17 @@ TEST(FwPack, ReferenceManifestGivesTheBuildsImageSet)
     ASSERT_TRUE(parseManifest(ZELV_SOURCE_DIR "/payload/reference.json", images, deps, err)) << err;
     Payload p;
     ASSERT_TRUE(buildPayload(images, p, err)) << err;
-    struct Want { Slot slot; uint32_t low24; };
-    const Want want[] = {{BST, 0x001100}, {BLD, 0x013100}, {PBA, 0x107900}, {SYS, 0x59A900}, {DSP, 0x4DC900}, {ROM, 0x64D900}};
+    // Each image's length in the reference job's record (the low 24 bits of
+    // its partition's word) is its blob's.
+    struct Want { Slot slot; int partition; };
+    const Want want[] = {{BST, ZELV_PARTITION_BOOTSTRAP},         {BLD, ZELV_PARTITION_BOOTLOADER},
+                         {PBA, ZELV_PARTITION_SD_FIRMWARE_UPDATE}, {SYS, ZELV_PARTITION_SYS_SOFTWARE},
+                         {DSP, ZELV_PARTITION_DSP_uCODE},         {ROM, ZELV_PARTITION_SYS_ROM_DATA}};
     for (const Want &w : want) {
+        const uint32_t low24 = zelvtest::kReferenceRecord.Flag[w.partition] & 0xFFFFFFu;
         ASSERT_TRUE(p.slots[w.slot].present) << kSlotNames[w.slot];
-        EXPECT_EQ((p.slots[w.slot].end - p.slots[w.slot].begin) & 0xFFFFFFu, w.low24) << kSlotNames[w.slot];
+        ASSERT_NE(low24, 0u) << kSlotNames[w.slot];
+        EXPECT_EQ((p.slots[w.slot].end - p.slots[w.slot].begin) & 0xFFFFFFu, low24) << kSlotNames[w.slot];
         EXPECT_EQ(word(p, p.slots[w.slot].begin + 4), 0x01000000u) << "version 1.0.0";
         EXPECT_EQ(word(p, p.slots[w.slot].begin + 8), 0x07E40516u) << "date 2020/5/22";
     }
