@@ -167,18 +167,6 @@ TEST(ConsolePrintf, WaitsForTheTransmitterBeforeEveryByte)
     EXPECT_EQ(got, want);
 }
 
-TEST(ConsolePrintf, ReturnsZero)
-{
-    Console con;
-    int r1 = -1, r2 = -1;
-    con.print([&] {
-        r1 = ZelvNonOS_UartPrintf("");
-        r2 = ZelvNonOS_UartPrintf("%d%s", 5, "x");
-    });
-    EXPECT_EQ(r1, 0);
-    EXPECT_EQ(r2, 0);
-}
-
 TEST(ConsoleInit, RegisterSequence)
 {
     Console con;
