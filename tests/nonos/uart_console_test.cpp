@@ -8,20 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "HostRun.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvNonOS_UART.h"
 
 namespace {
 
-struct Console {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
+struct Console : zelvtest::SocRig {
+    Console() : SocRig(0) {}
 
     // Runs the calls and returns what went out on the line.
     std::string print(const std::function<void()> &calls)
     {
-        sim::RunEnd end = zelvhost::run(soc, calls);
+        sim::RunEnd end = run(calls);
         EXPECT_EQ(end, sim::RunEnd::None) << soc.endMessage();
         return soc.transcript();
     }
