@@ -60,6 +60,16 @@ const Loaded &loaded()
 size_t firmwareDataBytes() { return static_cast<size_t>(zelv_fw_data_end - zelv_fw_data_begin); }
 size_t firmwareBssBytes() { return static_cast<size_t>(zelv_fw_bss_end - zelv_fw_bss_begin); }
 
+bool inFirmwareRam(const void *p, size_t n)
+{
+    auto within = [&](const uint8_t *begin, const uint8_t *end) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(begin),
+                        e = reinterpret_cast<uintptr_t>(end);
+        return a >= b && a <= e && n <= e - a;
+    };
+    return within(zelv_fw_data_begin, zelv_fw_data_end) || within(zelv_fw_bss_begin, zelv_fw_bss_end);
+}
+
 void resetFirmwareState()
 {
     const std::vector<uint8_t> &d = loaded().data;

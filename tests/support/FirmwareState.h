@@ -31,6 +31,8 @@ private:
 // Bytes the firmware's globals take: initialised, zero-initialised.
 size_t firmwareDataBytes();
 size_t firmwareBssBytes();
+// Whether [p, p + n) lies in what a reset covers.
+bool inFirmwareRam(const void *p, size_t n);
 
 } // namespace zelvtest
 

@@ -7,8 +7,13 @@
 
 #include "FirmwareState.h"
 #include "SocRig.h"
+#include "ZelvBSP_GPIO.h"
+#include "ZelvCSL_RTC.h"
+#include "ZelvFwImages.h"
 #include "ZelvNAND_AFND1G08U3.h"
 #include "ZelvNonOS_NandBBT.h"
+#include "ZelvRTSL_Cache.h"
+#include "ZelvRTSL_DMA.h"
 
 TEST(FirmwareState, ResetGivesEveryGlobalItsPowerOnValue)
 {
@@ -29,6 +34,31 @@ TEST(FirmwareState, ResetGivesEveryGlobalItsPowerOnValue)
     EXPECT_EQ(std::memcmp(&ZelvNAND_DevInfo, &devInfo, sizeof devInfo), 0);
     for (uint8_t b : g_Bbt)
         ASSERT_EQ(b, 0);
+}
+
+// The reset takes the ranges the link gathers from the firmware libraries: a
+// global of every layer that has one lies in them, and nothing of the test
+// program's own does.
+TEST(FirmwareState, RangesHoldTheGlobalsOfEveryLayer)
+{
+    struct Case {
+        const char *what;
+        const void *p;
+        size_t n;
+        bool in;
+    };
+    static int testsOwn = 1;
+    const Case cases[] = {
+        {"csl", &RtcDelayMS, sizeof RtcDelayMS, true},
+        {"rtsl data", &_ZelvRTSL_CacheEnterCriticalSectionCallBack, sizeof _ZelvRTSL_CacheEnterCriticalSectionCallBack, true},
+        {"rtsl bss", &ZelvRTSL_DmaCtrl, sizeof ZelvRTSL_DmaCtrl, true},
+        {"nonos", g_Bbt, sizeof g_Bbt, true},
+        {"fwprog", &BldImageBegin, sizeof BldImageBegin, true},
+        {"board", &GpioPinGrpConfig, sizeof GpioPinGrpConfig, true},
+        {"the test's own", &testsOwn, sizeof testsOwn, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(zelvtest::inFirmwareRam(c.p, c.n), c.in) << c.what;
 }
 
 TEST(FirmwareState, TakenRamIsPutBackAsItWas)
