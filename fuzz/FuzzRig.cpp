@@ -1,5 +1,4 @@
 #include "FuzzRig.h"
-#include "FirmwareState.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,26 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "HostRun.h"
 #include "SimEcc.h"
 #include "ZelvNAND_AFND1G08U3.h"
-#include "ZelvNonOS_NAND.h"
-#include "ZelvNonOS_NandBBT.h"
-#include "ZelvNonOS_NandPart.h"
-#include "ZelvRTSL_DMA.h"
-#include "ZelvRTSL_FIO.h"
-#include "ZelvRTSL_I2S.h"
 
 namespace fuzzrig {
 
 ZELV_NAND_DEV_INFO_s g_devInfo;
 
-Rig::Rig() : devInfo(g_devInfo)
+Rig::Rig() : SocRig(200000000ull), devInfo(g_devInfo)
 {
     freshChip();
     devInfo = ZelvNAND_DevInfo;
-    freshBudget();
-    resetFirmware();
 }
 
 void Rig::freshChip(const sim::NandFaults &faults)
@@ -35,20 +25,15 @@ void Rig::freshChip(const sim::NandFaults &faults)
     cfg.geometry.blocks = kBlocks;
     cfg.faults = faults;
     std::string err;
-    if (!soc.flash().configure(cfg, err)) {
+    if (!configureChip(cfg, err)) {
         std::fprintf(stderr, "chip configuration: %s\n", err.c_str());
         std::abort();
     }
 }
 
-void Rig::freshBudget()
-{
-    soc.setAccessBudget(soc.trace().count() + 200000000ull);
-}
-
 sim::RunEnd Rig::run(const std::function<void()> &body)
 {
-    sim::RunEnd end = zelvhost::run(soc, body);
+    sim::RunEnd end = SocRig::run(body);
     if (end != sim::RunEnd::None && end != sim::RunEnd::PowerCut) {
         std::fprintf(stderr, "run ended: %s: %s\nconsole:\n%s\n", sim::runEndName(end), soc.endMessage().c_str(),
                      soc.transcript().c_str());
@@ -60,12 +45,7 @@ sim::RunEnd Rig::run(const std::function<void()> &body)
 int Rig::init()
 {
     int ret = 1;
-    run([&] {
-        ZelvRTSL_I2sEnableFdma();
-        ZelvRTSL_FioResetAll();
-        ZelvRTSL_FioExitRandomMode();
-        ret = ZelvNonOS_NandInit(&devInfo);
-    });
+    run([&] { ret = zelvtest::bringUpNand(&devInfo); });
     return ret;
 }
 
@@ -125,28 +105,6 @@ sim::NandFaults consumeFaults(FuzzedDataProvider &in, const std::vector<Blocks> 
     return f;
 }
 
-void resetFirmware()
-{
-    zelvtest::resetFirmwareState();
-}
-
-} // namespace fuzzrig
-
-namespace fuzzrig {
-
-struct AfterInit::Ram {
-    UINT8 bbt[sizeof g_Bbt];
-    int bbtExist;
-    ZELV_NAND_BBT_DESC_s mainDesc, mirrDesc;
-    ZELV_NAND_BBT_NEST_s bbtNest;
-    ZELV_NAND_BBT_TRIED_s bbtTried;
-    ZELV_NAND_MARK_NEST_s markNest;
-    ZELV_NAND_FW_PART_s fwPart;
-    ZELV_NAND_NFTL_PART_s nftlPart;
-    ZELV_RTSL_FIO_CTRL_s fio;
-    ZELV_RTSL_DMA_CTRL_s dma;
-};
-
 AfterInit::AfterInit(Rig &rig)
 {
     if (rig.init() != 0) {
@@ -161,19 +119,7 @@ AfterInit::AfterInit(Rig &rig)
         rig.chip().peek(i, p.raw.data());
         pages_.push_back(std::move(p));
     }
-    auto ram = std::make_shared<Ram>();
-    std::memcpy(ram->bbt, g_Bbt, sizeof g_Bbt);
-    ram->bbtExist = BBT_EXIST;
-    ram->mainDesc = g_MainBbtDesc;
-    ram->mirrDesc = g_MirrBbtDesc;
-    ram->bbtNest = g_BbtNest;
-    ram->bbtTried = g_BbtTried;
-    ram->markNest = g_NandMarkNest;
-    ram->fwPart = ZelvNAND_FwPartInfo;
-    ram->nftlPart = ZelvNAND_NftlPartInfo;
-    std::memcpy(&ram->fio, &g_ZelvRTSL_FioCtrl, sizeof ram->fio);
-    std::memcpy(&ram->dma, &ZelvRTSL_DmaCtrl, sizeof ram->dma);
-    ram_ = ram;
+    ram_ = zelvtest::FirmwareRam::now();
 }
 
 void AfterInit::restore(std::unique_ptr<Rig> &bench, const sim::NandFaults &faults) const
@@ -188,18 +134,7 @@ void AfterInit::restore(std::unique_ptr<Rig> &bench, const sim::NandFaults &faul
     rig.soc.clearTranscript();   // the bench serves every input: keep only this one's output
     for (const Page &p : pages_)
         rig.chip().poke(p.index, p.raw.data());
-    const Ram &ram = *ram_;
-    std::memcpy(g_Bbt, ram.bbt, sizeof g_Bbt);
-    BBT_EXIST = ram.bbtExist;
-    g_MainBbtDesc = ram.mainDesc;
-    g_MirrBbtDesc = ram.mirrDesc;
-    g_BbtNest = ram.bbtNest;
-    g_BbtTried = ram.bbtTried;
-    g_NandMarkNest = ram.markNest;
-    ZelvNAND_FwPartInfo = ram.fwPart;
-    ZelvNAND_NftlPartInfo = ram.nftlPart;
-    std::memcpy(&g_ZelvRTSL_FioCtrl, &ram.fio, sizeof ram.fio);
-    std::memcpy(&ZelvRTSL_DmaCtrl, &ram.dma, sizeof ram.dma);
+    ram_.restore();
     rig.freshBudget();
 }
 

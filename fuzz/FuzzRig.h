@@ -1,7 +1,7 @@
-// The SoC model with its NAND chip for the fuzz targets: a fresh chip and the
-// firmware's RAM state as at power-on for every input, page contents written
-// straight into the chip (with the controller's ECC parity or raw), and the
-// NAND manager brought up as the programming flow's main does.
+// The rig of the tests (tests/support/SocRig.h) for the fuzz targets: a fresh
+// chip and the firmware's RAM as at power-on for every input, page contents
+// written straight into the chip (with the controller's ECC parity or raw),
+// and the NAND manager brought up as the programming flow's main does.
 #ifndef FUZZ_FUZZRIG_H
 #define FUZZ_FUZZRIG_H
 
@@ -13,10 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "SimFio.h"
-#include "SimNand.h"
-#include "Soc.h"
-#include "ZelvRTSL_NAND.h"
+#include "FirmwareState.h"
+#include "SocRig.h"
 
 namespace fuzzrig {
 
@@ -25,15 +23,12 @@ constexpr uint32_t kPages = 64;
 constexpr uint32_t kMain = 2048;
 constexpr uint32_t kSpare = 64;
 
-struct Rig {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
+struct Rig : zelvtest::SocRig {
     // The board's device entry. One for the process: the firmware keeps a
     // pointer to it, which outlives a replaced rig.
     ZELV_NAND_DEV_INFO_s &devInfo;
 
     Rig();
-    sim::NandChip &chip() { return soc.flash().chip(); }
 
     // Runs firmware code on the model. The run may end early by a power cut
     // of the fault scenario (the reason is returned); a model error or the
@@ -50,8 +45,6 @@ struct Rig {
     void markBad(uint32_t block);
     // A fresh chip: every page erased, no operation counted, the faults given.
     void freshChip(const sim::NandFaults &faults = {});
-    // A fresh access budget for the next runs.
-    void freshBudget();
 };
 
 // A block range [first, first + count).
@@ -63,9 +56,6 @@ struct Blocks {
 // DMA faults, or a power cut, on blocks of the ranges given (where they
 // matter to the code under test), at once or after a few operations.
 sim::NandFaults consumeFaults(FuzzedDataProvider &in, const std::vector<Blocks> &where);
-
-// Forget everything the firmware holds in RAM (as at power-on).
-void resetFirmware();
 
 // The state right after a bring-up: the pages it wrote (the bad-block table
 // copies) and the firmware's RAM. A bring-up scans every block, which would
@@ -87,8 +77,7 @@ private:
         std::vector<uint8_t> raw;
     };
     std::vector<Page> pages_;
-    struct Ram;
-    std::shared_ptr<const Ram> ram_;
+    zelvtest::FirmwareRam ram_;
 };
 
 } // namespace fuzzrig

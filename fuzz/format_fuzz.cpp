@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "HostRun.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvNonOS_UART.h"
 
 namespace {
@@ -126,11 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (fill > kMaxTotalFill)
         return -1;
 
-    static sim::HostMemory mem;
-    static sim::Soc soc(mem);
-    soc.setAccessBudget(0);
-    soc.clearTranscript();   // one model serves every input: keep only this one's output
-    sim::RunEnd end = zelvhost::run(soc, [&] {
+    static zelvtest::SocRig rig(0);   // no access budget: the console only writes
+    rig.soc.clearTranscript();        // one model serves every input: keep only this one's output
+    sim::RunEnd end = rig.run([&] {
         ZelvNonOS_UartPrintf(format.c_str(), args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7],
                              args[8], args[9], args[10], args[11], args[12], args[13], args[14], args[15]);
     });

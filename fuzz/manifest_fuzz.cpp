@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,8 +36,8 @@ extern "C" const char *__asan_default_options()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char tmpl[] = "/tmp/manifest-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zelv-manifest-fuzz-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
         std::abort();
     g_dir = tmpl;
     writeFile(g_dir + "/a.bin", "0123456789");

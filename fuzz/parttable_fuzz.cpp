@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const fuzzrig::AfterInit blank(*bench);
     static const fuzzrig::AfterInit firstBad = [] {
         bench->freshChip();
-        fuzzrig::resetFirmware();
+        zelvtest::resetFirmwareState();
         bench->markBad(1);
         return fuzzrig::AfterInit(*bench);
     }();

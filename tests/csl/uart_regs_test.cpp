@@ -6,20 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "HostRun.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvCSL_UART.h"
 
 namespace {
 
 std::vector<std::string> traceOf(UINT32 lineCtrl, UINT32 modemCtrl, const std::function<void()> &calls)
 {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
+    zelvtest::SocRig rig(0);
+    sim::Soc &soc = rig.soc;
     soc.uart0().write32(0x0C, lineCtrl);
     soc.uart0().write32(0x10, modemCtrl);
     soc.trace().setKeep(true);
-    EXPECT_EQ(zelvhost::run(soc, calls), sim::RunEnd::None) << soc.endMessage();
+    EXPECT_EQ(rig.run(calls), sim::RunEnd::None) << soc.endMessage();
     std::vector<std::string> out;
     for (const sim::Access &a : soc.trace().accesses())
         out.push_back(sim::formatAccess(a));

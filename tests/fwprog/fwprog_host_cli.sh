@@ -3,6 +3,7 @@
 set -u
 HOST=$1
 FWPACK=$2
+REF_RECORD=$3   # the reference job's record (tests/support/ReferenceRecord.h)
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 fail=0
@@ -12,12 +13,14 @@ check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 "$HOST" --nand "$T/nand.bin" --record "$T/rec.bin" --transcript "$T/t.txt" --trace "$T/trace.txt" --quiet 2>"$T/err"
 rc=$?
 check "reference run exits 0 (got $rc)" '[ $rc -eq 0 ]'
-check "record" '[ "$(xxd -p "$T/rec.bin" | tr -d "\n")" = "c39a32b0000000000011000000000000003101000079100000a9590000c94d0000d96400$(printf "0%.0s" $(seq 1 64))" ]'
+check "record" 'cmp -s "$T/rec.bin" "$REF_RECORD"'
 check "flash file of 1024 blocks" '[ "$(stat -c %s "$T/nand.bin")" -eq 138412032 ]'
 check "transcript verdict" 'grep -q "Program Terminated: SUCCESS" "$T/t.txt"'
 check "trace written" '[ -s "$T/trace.txt" ]'
 check "summary verdict" 'grep -q "^verdict: SUCCESS$" "$T/err"'
-check "summary partition line" 'grep -qE "^ +4 System Software +code +0  length 0x59A900$" "$T/err"'
+# System Software (partition 4): its length from the reference record's word 2 + 4.
+sys_len=$(printf "0x%06X" "$(( $(od -An -tu4 -j24 -N4 "$REF_RECORD") & 0xFFFFFF ))")
+check "summary partition line" 'grep -qE "^ +4 System Software +code +0  length $sys_len$" "$T/err"'
 check "summary counts" 'grep -qE "^flash: [0-9]+ page reads, [0-9]+ page programs, [0-9]+ block erases$" "$T/err"'
 
 # Bad options and files: exit 2, one line, the flash file untouched.

@@ -8,8 +8,7 @@
 #include <string>
 
 #include "FwprogImages.h"
-#include "HostRun.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvFWPROG_Nand.h"
 
 using fwpack::ImageSpec;
@@ -81,8 +80,8 @@ TEST(ImageChecks, EachFailingCheckPrintsItsLineAndGivesItsCode)
         SCOPED_TRACE(c.what);
         ImageSpec spec = c.make();
         auto images = fwtest::load({spec});
-        sim::HostMemory mem;
-        sim::Soc soc(mem);
+        zelvtest::SocRig rig(0);
+        sim::Soc &soc = rig.soc;
         int code = 99;
         UINT8 *pImage = reinterpret_cast<UINT8 *>(static_cast<uintptr_t>(images->beginOf(static_cast<zelvhost::ImageSlot>(spec.slot))));
         UINT32 len = images->endOf(static_cast<zelvhost::ImageSlot>(spec.slot)) - images->beginOf(static_cast<zelvhost::ImageSlot>(spec.slot));
@@ -98,8 +97,8 @@ TEST(ImageChecks, PartitionIdsOutsideTheFirmwareImagesAreRefusedSilently)
     auto images = fwtest::load({fwtest::image(fwpack::BLD, 100)});
     UINT8 *pImage = reinterpret_cast<UINT8 *>(static_cast<uintptr_t>(images->beginOf(zelvhost::IMG_BLD)));
     for (int id : {-1, 1, 10, 15, 0x7FFFFFFF}) {
-        sim::HostMemory mem;
-        sim::Soc soc(mem);
+        zelvtest::SocRig rig(0);
+        sim::Soc &soc = rig.soc;
         int code = 99;
         ASSERT_EQ(zelvhost::run(soc, [&] { code = ZelvFWPROG_NandPart(id, pImage, 4352); }), sim::RunEnd::None);
         EXPECT_EQ(code, -1) << id;
@@ -110,8 +109,8 @@ TEST(ImageChecks, PartitionIdsOutsideTheFirmwareImagesAreRefusedSilently)
 
 TEST(ImageChecks, ProgressLineOverwritesItself)
 {
-    sim::HostMemory mem;
-    sim::Soc soc(mem);
+    zelvtest::SocRig rig(0);
+    sim::Soc &soc = rig.soc;
     int r1 = 1, r2 = 1;
     ASSERT_EQ(zelvhost::run(soc, [&] { r1 = NandOutputProgress(7, nullptr); r2 = NandOutputProgress(100, nullptr); }),
               sim::RunEnd::None);

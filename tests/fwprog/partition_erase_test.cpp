@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <unistd.h>
 
 #include "FwprogRig.h"
+#include "TempDir.h"
 #include "ZelvBSP_GPIO.h"
 #include "ZelvFWPROG_Nand.h"
 #include "ZelvNAND_AFND1G08U3.h"
@@ -23,19 +23,15 @@ namespace {
 
 constexpr uint32_t kPtbMagic = 0x8732DFE6u;
 
+// A flash image file shared by consecutive runs, in a directory of its own.
 struct Flash {
-    std::string path;
+    zelvtest::TempDir dir{"fwprog-erase"};
     sim::NandConfig cfg;
     explicit Flash(std::vector<uint32_t> bad = {})
     {
-        char tmpl[] = "/tmp/fwprog_erase.XXXXXX";
-        close(mkstemp(tmpl));
-        path = tmpl;
-        std::remove(path.c_str());
-        cfg.imagePath = path;
+        cfg.imagePath = dir / "flash.nand";
         cfg.faults.badBlocks = bad;
     }
-    ~Flash() { std::remove(path.c_str()); }
 };
 
 // Bring-up as the flow does it, then the NAND device, then body.

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "FwprogRig.h"
+#include "ReferenceRecord.h"
+#include "TempDir.h"
 #include "ZelvBSP_GPIO.h"
 #include "ZelvNAND_AFND1G08U3.h"
 #include "ZelvNonOS_NAND.h"
@@ -69,18 +71,10 @@ std::string reportLine(const char *name, bool ok)
 
 uint32_t blobLen(const ImageSpec &s) { return static_cast<uint32_t>(fwpack::blobLength(s.data.size())); }
 
-// A flash image file shared by consecutive runs.
+// A flash image file shared by consecutive runs, in a directory of its own.
 struct FlashFile {
-    std::string path;
-    FlashFile()
-    {
-        char tmpl[] = "/tmp/fwprog_flash.XXXXXX";
-        int fd = mkstemp(tmpl);
-        close(fd);
-        path = tmpl;
-        std::remove(path.c_str());
-    }
-    ~FlashFile() { std::remove(path.c_str()); }
+    zelvtest::TempDir dir{"fwprog-flash"};
+    std::string path = dir / "flash.nand";
     sim::NandConfig config() const
     {
         sim::NandConfig c;
@@ -106,11 +100,11 @@ TEST(ProgrammingRun, ReferencePayloadOnABlankFlash)
     const std::string &t = rig.soc.transcript();
 
     ZELV_FWPROG_RESULT_s r = rig.record();
-    const UINT32 want[15] = {0x00001100, 0, 0x00013100, 0x00107900, 0x0059A900, 0x004DC900, 0x0064D900, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(r.Magic, 0xB0329AC3u);
-    EXPECT_EQ(r.BadBlockInfo, 0u);
+    const ZELV_FWPROG_RESULT_s &want = zelvtest::kReferenceRecord;
+    EXPECT_EQ(r.Magic, want.Magic);
+    EXPECT_EQ(r.BadBlockInfo, want.BadBlockInfo);
     for (int i = 0; i < 15; ++i)
-        EXPECT_EQ(r.Flag[i], want[i]) << "Flag[" << i << "]";
+        EXPECT_EQ(r.Flag[i], want.Flag[i]) << "Flag[" << i << "]";
 
     const std::string rule(64, '-');
     EXPECT_EQ(t.rfind("\x1b[4l\r\n\r\n" + rule + "\r\n NAND Flash Programming Utility\r\n" + rule + "\r\n", 0), 0u) << "banner first";
@@ -245,7 +239,7 @@ TEST(ProgrammingRun, NoImageAtAll)
     ASSERT_GE(t.size(), tail.size());
     EXPECT_EQ(t.substr(t.size() - tail.size()), tail);
     ZELV_FWPROG_RESULT_s r = rig.record();
-    EXPECT_EQ(r.Magic, 0xB0329AC3u);
+    EXPECT_EQ(r.Magic, ZELV_FWPROG_RESULT_MAGIC);
     const uint8_t *raw = zelvhost::resultArea();
     for (int i = 4; i < 68; ++i)
         ASSERT_EQ(raw[i], 0) << "record byte " << i;

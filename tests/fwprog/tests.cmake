@@ -5,7 +5,7 @@ add_dependencies(zelv_tests fwprog_payload)
 # The host runner from the command line: exit statuses, record, summary, and
 # that bad options leave the flash file untouched.
 add_test(NAME fwprog-host.cli
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fwprog_host_cli.sh $<TARGET_FILE:fwprog-host> $<TARGET_FILE:fwpack>)
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fwprog_host_cli.sh $<TARGET_FILE:fwprog-host> $<TARGET_FILE:fwpack> ${ZELV_REFERENCE_RECORD})
 set_tests_properties(fwprog-host.cli PROPERTIES LABELS tools TIMEOUT 300)
 
 # Whole runs on a test board whose Linux kernel partition has room: its own
@@ -18,8 +18,9 @@ target_compile_options(zelv_test_board_linux PRIVATE -funsigned-char)
 add_executable(zelv_tests_linux_board ${CMAKE_CURRENT_LIST_DIR}/linux_board/linux_kernel_run_test.cpp ${ZELV_TEST_SUPPORT})
 target_include_directories(zelv_tests_linux_board PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_compile_options(zelv_tests_linux_board PRIVATE -funsigned-char)
-target_compile_definitions(zelv_tests_linux_board PRIVATE ZELV_BIN_DIR="${ZELV_HOST_BIN_DIR}")
-target_link_libraries(zelv_tests_linux_board PRIVATE zelv_test_board_linux zelv_fw zelv_platform zelv_payload
+target_compile_definitions(zelv_tests_linux_board PRIVATE ZELV_BIN_DIR="${ZELV_HOST_BIN_DIR}" ZELV_TARGET_BUILD_DIR="${ZELV_TARGET_BUILD_DIR}")
+target_link_libraries(zelv_tests_linux_board PRIVATE zelv_test_board_linux zelv_rig zelv_fw zelv_platform zelv_payload
   GTest::gtest GTest::gtest_main zelv_warnings)
+set_property(TARGET zelv_tests_linux_board APPEND PROPERTY LINK_DEPENDS ${ZELV_RIG_LINK_SCRIPT})
 add_dependencies(zelv_tests_linux_board fwprog_payload)
 gtest_discover_tests(zelv_tests_linux_board DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)

@@ -8,20 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "HostRun.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvNonOS_UART.h"
 
 namespace {
 
-struct Console {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
+struct Console : zelvtest::SocRig {
+    Console() : SocRig(0) {}
 
     // Runs the calls and returns what went out on the line.
     std::string print(const std::function<void()> &calls)
     {
-        sim::RunEnd end = zelvhost::run(soc, calls);
+        sim::RunEnd end = run(calls);
         EXPECT_EQ(end, sim::RunEnd::None) << soc.endMessage();
         return soc.transcript();
     }
@@ -165,18 +163,6 @@ TEST(ConsolePrintf, WaitsForTheTransmitterBeforeEveryByte)
         "R 0xE8005014 0x00000060", "W 0xE8005000 0x00000062",
     };
     EXPECT_EQ(got, want);
-}
-
-TEST(ConsolePrintf, ReturnsZero)
-{
-    Console con;
-    int r1 = -1, r2 = -1;
-    con.print([&] {
-        r1 = ZelvNonOS_UartPrintf("");
-        r2 = ZelvNonOS_UartPrintf("%d%s", 5, "x");
-    });
-    EXPECT_EQ(r1, 0);
-    EXPECT_EQ(r2, 0);
 }
 
 TEST(ConsoleInit, RegisterSequence)

@@ -7,37 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "HostRun.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvBSP_GPIO.h"
 #include "ZelvRTSL_GPIO.h"
 #include "ZelvRTSL_VIC.h"
 
 namespace {
 
-struct Snapshot {
-    ZELV_RTSL_GPIO_CTRL_s gpio[ZELV_NUM_GPIO_GROUP];
-    ZELV_VIC_ISR_f vic[ZELV_NUM_VIC_INTERRUPT];
-    Snapshot()
-    {
-        std::memcpy(gpio, ZelvRTSL_GpioCtrl, sizeof gpio);
-        std::memcpy(vic, ZelvVIC_IsrTable, sizeof vic);
-    }
-};
-const Snapshot kLoaded;   // taken before any test runs
-
-struct Pins {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
-    Pins()
-    {
-        std::memcpy(ZelvRTSL_GpioCtrl, kLoaded.gpio, sizeof kLoaded.gpio);
-        std::memcpy(ZelvVIC_IsrTable, kLoaded.vic, sizeof kLoaded.vic);
-        soc.trace().setKeep(true);
-    }
+// The pin and interrupt tables as loaded (the rig's reset), the trace kept.
+struct Pins : zelvtest::SocRig {
+    Pins() : SocRig(0) { soc.trace().setKeep(true); }
     void run(const std::function<void()> &calls)
     {
-        EXPECT_EQ(zelvhost::run(soc, calls), sim::RunEnd::None) << soc.endMessage();
+        EXPECT_EQ(SocRig::run(calls), sim::RunEnd::None) << soc.endMessage();
     }
     std::vector<std::string> trace()
     {

@@ -8,33 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "HostRun.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvCSL_PWC.h"
 #include "ZelvCSL_RTC.h"
 #include "ZelvRTSL_PLL.h"
 
 namespace {
 
-const ZELV_CLK_DOMAIN_CTRL_s kLoadedClk = ZelvClkDomainCtrl;
-
 constexpr UINT32 kRct = 0xEC170000u;
 // Offset of one of a PLL's registers in the block.
 UINT32 off(int pll, int reg) { return PllCtrlRegsAddrTable[pll][reg] - kRct; }
 
-// A fresh system: the clock record as loaded and a SoC whose PLLs are as the
-// boot ROM left them (all words 0: every PLL runs at its reference).
-struct Clocks {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
-    Clocks()
-    {
-        ZelvClkDomainCtrl = kLoadedClk;
-        RtcDelayMS = PwcDelayMS = 0;
-    }
+// A fresh system: the clock record as loaded (the rig's reset) and a SoC
+// whose PLLs are as the boot ROM left them (all words 0: every PLL runs at
+// its reference).
+struct Clocks : zelvtest::SocRig {
+    Clocks() : SocRig(0) {}
     void run(const std::function<void()> &calls)
     {
-        EXPECT_EQ(zelvhost::run(soc, calls), sim::RunEnd::None) << soc.endMessage();
+        EXPECT_EQ(SocRig::run(calls), sim::RunEnd::None) << soc.endMessage();
     }
     UINT32 reg(int pll, int r) { return soc.rct().get(off(pll, r)); }
     void setReg(int pll, int r, UINT32 v) { soc.rct().set(off(pll, r), v); }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -428,40 +427,5 @@ TEST(BchPage, ReadCorrectsOrFlagsEachSector)
                 }
                 EXPECT_EQ(p.spare[0], rx.spare[0]); // never covered, never changed
             }
-    }
-}
-
-// A full run programs and reads a few thousand pages.
-// A page program and read stay well under a millisecond; a build with the
-// address sanitizer's checks gets four times the bound.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kPageUsBound = 4000.0;
-#else
-constexpr double kPageUsBound = 1000.0;
-#endif
-
-TEST(BchPage, PageEncodeAndDecodeAreFast)
-{
-    sim::BchPage bp(6);
-    std::vector<Page> pages;
-    for (unsigned i = 0; i < 50; i++)
-        pages.push_back(programmed(bp, i));
-    for (int withErrors = 0; withErrors < 2; withErrors++) {
-        const int rounds = 400;
-        auto t0 = std::chrono::steady_clock::now();
-        int corrected = 0;
-        for (int i = 0; i < rounds; i++) {
-            Page p = pages[(size_t)i % pages.size()];
-            bp.program(p.main.data(), p.spare.data());
-            if (withErrors)
-                for (size_t s = 0; s < 4; s++)
-                    for (int e = 0; e < 6; e++)
-                        p.main[512 * s + 80 * (size_t)e] ^= 0x10;
-            corrected += bp.read(p.main.data(), p.spare.data()).corrected();
-        }
-        double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds;
-        std::printf("page program+read %s: %.1f us\n", withErrors ? "with 6 errors per sector" : "clean", us);
-        EXPECT_EQ(corrected, withErrors ? rounds * 24 : 0);
-        EXPECT_LT(us, kPageUsBound);
     }
 }

@@ -2,15 +2,13 @@
 // pin multiplexer, pull registers and interrupt controller banks.
 #include <gtest/gtest.h>
 
-#include "HostRun.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvReg.h"
 
 namespace {
 
-struct Fixture {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
+struct Fixture : zelvtest::SocRig {
+    Fixture() : SocRig(0) {}
 };
 
 UINT32 rd(UINT32 a) { return ZelvReg_Read32((volatile void *)(uintptr_t)a); }

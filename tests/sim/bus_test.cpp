@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "HostRun.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvCpu.h"
 #include "ZelvReg.h"
 
 namespace {
 
-struct Fixture {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
+struct Fixture : zelvtest::SocRig {
+    Fixture() : SocRig(0) {}
 };
 
 } // namespace

@@ -8,17 +8,11 @@
 #include "ZelvRTSL_DMA.h"
 #include "ZelvRTSL_PLL.h"
 
-FlashFixture::FlashFixture()
+FlashFixture::FlashFixture() : SocRig(20000000)
 {
-    savedInfo = ZelvNAND_DevInfo;
-    std::memset(&g_ZelvRTSL_FioCtrl, 0, sizeof g_ZelvRTSL_FioCtrl);
-    std::memset(&ZelvRTSL_DmaCtrl, 0, sizeof ZelvRTSL_DmaCtrl);
     ZelvClkDomainCtrl.PllOutClkFreq[ZELV_PLL_CORE] = 432000000u;
     soc.trace().setKeep(true);
-    soc.setAccessBudget(20000000);
 }
-
-FlashFixture::~FlashFixture() { ZelvNAND_DevInfo = savedInfo; }
 
 bool FlashFixture::configure()
 {
@@ -32,7 +26,7 @@ bool FlashFixture::configure()
 void FlashFixture::chip(const sim::NandConfig &cfg)
 {
     std::string err;
-    ASSERT_TRUE(soc.flash().configure(cfg, err)) << err;
+    ASSERT_TRUE(configureChip(cfg, err)) << err;
 }
 
 std::vector<std::string> FlashFixture::accesses(size_t from, uint32_t lo, uint32_t hi, bool writesOnly)

@@ -1,13 +1,11 @@
-// A SoC model with the flash path, the driver's state reset to what start-up
-// leaves, the core clock recorded at 216 MHz, and helpers that run a page
-// operation with the waits in the order the NAND manager uses.
+// The rig (SocRig.h) for the flash path: the access trace kept, the core clock
+// recorded at 216 MHz, and helpers that run a page operation with the waits in
+// the order the NAND manager uses.
 #ifndef TESTS_SUPPORT_FLASHFIXTURE_H
 #define TESTS_SUPPORT_FLASHFIXTURE_H
 
-#include "HostRun.h"
-#include "SimFio.h"
 #include "SimL2c.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvNAND_AFND1G08U3.h"
 #include "ZelvRTSL_FIO.h"
 #include "ZelvRTSL_NAND.h"
@@ -17,19 +15,14 @@
 #include <string>
 #include <vector>
 
-struct FlashFixture {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
-    ZELV_NAND_DEV_INFO_s savedInfo;
-
+struct FlashFixture : zelvtest::SocRig {
     FlashFixture();
-    ~FlashFixture();
 
-    sim::RunEnd run(const std::function<void()> &body) { return zelvhost::run(soc, body); }
     // Configures the board's device (set-up and driver initialisation); true when the run went on.
     bool configure();
     // Reconfigures the chip model; fails the test on a bad configuration.
     void chip(const sim::NandConfig &cfg);
+    using SocRig::chip;
 
     // Accesses recorded since index `from`, formatted, optionally only those in [lo, hi).
     std::vector<std::string> accesses(size_t from = 0, uint32_t lo = 0, uint32_t hi = 0xFFFFFFFFu, bool writesOnly = false);

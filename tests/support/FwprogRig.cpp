@@ -4,39 +4,26 @@
 
 #include <cstring>
 
-#include "ZelvBSP_GPIO.h"
 #include "ZelvFwImages.h"
 #include "ZelvNAND_AFND1G08U3.h"
-#include "ZelvNonOS_NAND.h"
-#include "ZelvRTSL_FIO.h"
-#include "ZelvRTSL_GPIO.h"
-#include "ZelvRTSL_I2S.h"
-#include "ZelvRTSL_PLL.h"
 
 namespace fwtest {
 
-Rig::Rig(const sim::NandConfig &cfg)
+Rig::Rig(const sim::NandConfig &cfg) : SocRig(2000000000ull, cfg)
 {
-    std::string err;
-    EXPECT_TRUE(soc.flash().configure(cfg, err)) << err;
-    soc.setAccessBudget(2000000000ull);
+    EXPECT_EQ(chipError(), "");
 }
 
 void bringUpNand()
 {
-    ZelvRTSL_PllInit(24000000, NULL);
-    ZelvRTSL_PllSetCoreClk(216000000);
-    ZelvRTSL_GpioInit(&GpioPinGrpConfig);
-    ZelvRTSL_I2sEnableFdma();
-    ZelvRTSL_FioResetAll();
-    ZelvRTSL_FioExitRandomMode();
-    ZelvNonOS_NandInit(&ZelvNAND_DevInfo);
+    zelvtest::bringUpClocksAndPins();
+    zelvtest::bringUpNand(&ZelvNAND_DevInfo);
 }
 
 sim::RunEnd Rig::runMain()
 {
     std::memset(zelvhost::resultArea(), 0xA5, zelvhost::kResultSize);
-    return zelvhost::run(soc, [] { ZelvFwprog_Main(); });
+    return run([] { ZelvFwprog_Main(); });
 }
 
 ZELV_FWPROG_RESULT_s Rig::record() const

@@ -1,6 +1,7 @@
-// A whole programming run in the test process: the SoC model with its NAND
-// chip (in memory unless the config names an image file), a payload installed
-// as the image words, and the flow's main run to its jump to address 0.
+// A whole programming run in the test process: the rig (SocRig.h) with its
+// NAND chip (in memory unless the config names an image file), a payload
+// installed as the image words, and the flow's main run to its jump to
+// address 0.
 #ifndef TESTS_SUPPORT_FWPROGRIG_H
 #define TESTS_SUPPORT_FWPROGRIG_H
 
@@ -8,21 +9,13 @@
 #include <vector>
 
 #include "FwprogImages.h"
-#include "HostRun.h"
-#include "SimFaults.h"
-#include "SimFio.h"
-#include "SimNand.h"
-#include "Soc.h"
+#include "SocRig.h"
 #include "ZelvTypes.h"
 
 namespace fwtest {
 
-struct Rig {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
-
+struct Rig : zelvtest::SocRig {
     explicit Rig(const sim::NandConfig &cfg = sim::NandConfig{});
-    sim::NandChip &chip() { return soc.flash().chip(); }
 
     // Runs main; the result area is filled with 0xA5 before.
     sim::RunEnd runMain();

@@ -1,54 +1,49 @@
 #include "NandRig.h"
 #include "FirmwareState.h"
 
-#include <cstring>
-
-#include "HostRun.h"
-#include "SimFio.h"
-#include "SimNand.h"
 #include "ZelvNAND_AFND1G08U3.h"
 #include "ZelvNonOS_NAND.h"
 #include "ZelvNonOS_NandBBT.h"
-#include "ZelvNonOS_NandPart.h"
-#include "ZelvRTSL_DMA.h"
-#include "ZelvRTSL_FIO.h"
-#include "ZelvRTSL_I2S.h"
 
 namespace nandrig {
 
-Rig::Rig(const sim::NandFaults &faults, uint32_t blocks)
+namespace {
+
+sim::NandConfig chipOf(const sim::NandFaults &faults, uint32_t blocks)
 {
-    cfg.geometry.blocks = blocks;
-    cfg.faults = faults;
-    std::string err;
-    if (!soc.flash().configure(cfg, err))
-        ADD_FAILURE() << "chip configuration: " << err;
+    sim::NandConfig c;
+    c.geometry.blocks = blocks;
+    c.faults = faults;
+    return c;
+}
+
+} // namespace
+
+Rig::Rig(const sim::NandFaults &faults, uint32_t blocks)
+    : SocRig(400000000ull, chipOf(faults, blocks)), cfg(chipConfig())
+{
+    if (!chipError().empty())
+        ADD_FAILURE() << "chip configuration: " << chipError();
     devInfo = ZelvNAND_DevInfo;
     devInfo.BlocksPerPlane = (UINT16)blocks;
     devInfo.BlocksPerZone = (UINT16)blocks;
-    soc.setAccessBudget(400000000ull);
-    resetFirmware();
 }
 
 void Rig::run(const std::function<void()> &body)
 {
-    sim::RunEnd end = zelvhost::run(soc, body);
+    sim::RunEnd end = SocRig::run(body);
     ASSERT_EQ(end, sim::RunEnd::None) << soc.endMessage() << "\nconsole:\n" << soc.transcript();
 }
 
 void Rig::init()
 {
-    run([this] {
-        ZelvRTSL_I2sEnableFdma();
-        ZelvRTSL_FioResetAll();
-        ZelvRTSL_FioExitRandomMode();
-        EXPECT_EQ(ZelvNonOS_NandInit(&devInfo), 0);
-    });
+    run([this] { EXPECT_EQ(zelvtest::bringUpNand(&devInfo), 0); });
 }
 
-void Rig::resetFirmware()
+void Rig::reboot()
 {
     zelvtest::resetFirmwareState();
+    init();
 }
 
 std::string Rig::take()
@@ -62,7 +57,7 @@ std::string Rig::take()
 std::vector<uint8_t> Rig::page(uint32_t block, uint32_t pg) const
 {
     std::vector<uint8_t> buf(kMain + kSpare);
-    const_cast<sim::Soc &>(soc).flash().chip().peek(block * kPages + pg, buf.data());
+    chip().peek(block * kPages + pg, buf.data());
     return buf;
 }
 
@@ -82,13 +77,13 @@ void Rig::setMark(uint32_t block, uint32_t pg)
 {
     std::vector<uint8_t> p = page(block, pg);
     p[kMain] = 0x00;
-    soc.flash().chip().poke(block * kPages + pg, p.data());
+    chip().poke(block * kPages + pg, p.data());
 }
 
 void Rig::blank(uint32_t block, uint32_t pg)
 {
     std::vector<uint8_t> p(kMain + kSpare, 0xFF);
-    soc.flash().chip().poke(block * kPages + pg, p.data());
+    chip().poke(block * kPages + pg, p.data());
 }
 
 int Rig::flashClass(uint32_t block) const

@@ -1,5 +1,6 @@
-// A NAND chip on the SoC model with given marks and faults, and the NAND
-// manager's state reset to that of a fresh start, for the manager's tests.
+// The rig (SocRig.h) for the NAND manager's tests: a NAND chip with given
+// marks and faults, the board's device entry or a smaller chip's, and the
+// manager brought up as main does.
 #ifndef TESTS_SUPPORT_NANDRIG_H
 #define TESTS_SUPPORT_NANDRIG_H
 
@@ -10,11 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Soc.h"
-#include "SimFio.h"
-#include "SimNand.h"
-#include "SimFaults.h"
-#include "ZelvRTSL_NAND.h"
+#include "SocRig.h"
 
 namespace nandrig {
 
@@ -23,10 +20,8 @@ constexpr uint32_t kMain = 2048;
 constexpr uint32_t kSpare = 64;
 constexpr uint32_t kPages = 64;
 
-struct Rig {
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
-    sim::NandConfig cfg;
+struct Rig : zelvtest::SocRig {
+    const sim::NandConfig &cfg;     // the chip's
     ZELV_NAND_DEV_INFO_s devInfo;   // the board's entry, or a smaller chip's
     size_t mark = 0;                // transcript position of the last take()
 
@@ -36,9 +31,8 @@ struct Rig {
     void run(const std::function<void()> &body);
     // ZelvNonOS_NandInit with the rig's device entry, after the flash I/O set-up of main.
     void init();
-    // Forget everything the firmware holds in RAM (as at power-on), keep the flash.
-    static void resetFirmware();
-    void reboot() { resetFirmware(); init(); }
+    // Forget everything the firmware holds in RAM (as at power-on), keep the flash, init again.
+    void reboot();
 
     // Console text since the last take().
     std::string take();

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "EmuTestSupport.h"
+#include "ReferenceRecord.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -182,7 +184,9 @@ TEST(EndToEndReference, BlankFlashGivesTheRecordOfSixImages)
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<uint8_t> rec = emutest::readFile(dir + "/f.rec");
     ASSERT_EQ(rec.size(), 68u);
-    const uint32_t want[17] = {0xB0329AC3u, 0, 0x00001100u, 0, 0x00013100u, 0x00107900u, 0x0059A900u, 0x004DC900u, 0x0064D900u};
+    uint32_t want[17];
+    static_assert(sizeof want == sizeof zelvtest::kReferenceRecord, "the record's words");
+    std::memcpy(want, &zelvtest::kReferenceRecord, sizeof want);
     for (size_t i = 0; i < 17; ++i)
         EXPECT_EQ(recordWord(rec, i), want[i]) << "record word " << i;
     EXPECT_TRUE(contains(r.err, "verdict: SUCCESS")) << r.err;

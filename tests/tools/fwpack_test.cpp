@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "FwPayload.h"
+#include "ReferenceRecord.h"
+#include "TempDir.h"
 
 using namespace fwpack;
 
@@ -29,12 +31,6 @@ ImageSpec image(Slot slot, uint32_t len, uint64_t seed = 7)
     s.verNum = 0x01000000u;
     s.verDate = 0x07E40516u;
     return s;
-}
-
-std::string tempDir()
-{
-    char tmpl[] = "/tmp/fwpack_test.XXXXXX";
-    return mkdtemp(tmpl);
 }
 
 void writeFile(const std::string &path, const std::string &text)
@@ -128,11 +124,17 @@ TEST(FwPack, ReferenceManifestGivesTheBuildsImageSet)
     ASSERT_TRUE(parseManifest(ZELV_SOURCE_DIR "/payload/reference.json", images, deps, err)) << err;
     Payload p;
     ASSERT_TRUE(buildPayload(images, p, err)) << err;
-    struct Want { Slot slot; uint32_t low24; };
-    const Want want[] = {{BST, 0x001100}, {BLD, 0x013100}, {PBA, 0x107900}, {SYS, 0x59A900}, {DSP, 0x4DC900}, {ROM, 0x64D900}};
+    // Each image's length in the reference job's record (the low 24 bits of
+    // its partition's word) is its blob's.
+    struct Want { Slot slot; int partition; };
+    const Want want[] = {{BST, ZELV_PARTITION_BOOTSTRAP},         {BLD, ZELV_PARTITION_BOOTLOADER},
+                         {PBA, ZELV_PARTITION_SD_FIRMWARE_UPDATE}, {SYS, ZELV_PARTITION_SYS_SOFTWARE},
+                         {DSP, ZELV_PARTITION_DSP_uCODE},         {ROM, ZELV_PARTITION_SYS_ROM_DATA}};
     for (const Want &w : want) {
+        const uint32_t low24 = zelvtest::kReferenceRecord.Flag[w.partition] & 0xFFFFFFu;
         ASSERT_TRUE(p.slots[w.slot].present) << kSlotNames[w.slot];
-        EXPECT_EQ((p.slots[w.slot].end - p.slots[w.slot].begin) & 0xFFFFFFu, w.low24) << kSlotNames[w.slot];
+        ASSERT_NE(low24, 0u) << kSlotNames[w.slot];
+        EXPECT_EQ((p.slots[w.slot].end - p.slots[w.slot].begin) & 0xFFFFFFu, low24) << kSlotNames[w.slot];
         EXPECT_EQ(word(p, p.slots[w.slot].begin + 4), 0x01000000u) << "version 1.0.0";
         EXPECT_EQ(word(p, p.slots[w.slot].begin + 8), 0x07E40516u) << "date 2020/5/22";
     }
@@ -143,7 +145,8 @@ TEST(FwPack, ReferenceManifestGivesTheBuildsImageSet)
 
 TEST(FwPack, ManifestFieldsAndNumberForms)
 {
-    std::string dir = tempDir();
+    zelvtest::TempDir tmp("fwpack");
+    const std::string &dir = tmp.path();
     writeFile(dir + "/d.bin", std::string("\x01\x02\x03", 3));
     writeFile(dir + "/m.json", R"({"images": [
         {"name": "DTB", "data": "d.bin", "version": "255.255.65535", "date": "65535/12/31",
@@ -172,7 +175,8 @@ TEST(FwPack, ManifestFieldsAndNumberForms)
 
 TEST(FwPack, BadManifestsAreRejectedWithALineNamingTheEntry)
 {
-    std::string dir = tempDir();
+    zelvtest::TempDir tmp("fwpack");
+    const std::string &dir = tmp.path();
     writeFile(dir + "/d.bin", "x");
     const std::string v = R"("version": "1.0.0", "date": "2020/5/22")";
     struct Case { const char *what; std::string text; std::string want; };
@@ -221,7 +225,8 @@ TEST(FwPack, PayloadFileRoundTripsAndDamageIsDetected)
     Payload p;
     std::string err;
     ASSERT_TRUE(buildPayload({image(BST, 10), image(RFS, 5000)}, p, err)) << err;
-    std::string dir = tempDir();
+    zelvtest::TempDir tmp("fwpack");
+    const std::string &dir = tmp.path();
     ASSERT_TRUE(writePayloadFile(dir + "/p.fwp", p, err)) << err;
     Payload q;
     ASSERT_TRUE(readPayloadFile(dir + "/p.fwp", q, err)) << err;

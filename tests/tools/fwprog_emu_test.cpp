@@ -4,6 +4,7 @@
 #include "Emulator.h"
 #include "HostRun.h"
 #include "Soc.h"
+#include "SocRig.h"
 #include "ZelvTestProgBody.h"
 
 #include <filesystem>
@@ -202,8 +203,8 @@ TEST(FwprogEmu, TestProgramTranscriptAndTraceEqualTheHostBuild)
     if (!emutest::fileExists(image))
         GTEST_SKIP() << image << " is not built (cmake --preset target && cmake --build --preset target)";
 
-    sim::HostMemory mem;
-    sim::Soc host(mem);
+    zelvtest::SocRig rig(0);
+    sim::Soc &host = rig.soc;
     host.trace().setKeep(true);
     EXPECT_EQ(zelvhost::run(host, [] { ZelvTestProg_Body(); }), sim::RunEnd::None);
     std::string hostTrace;

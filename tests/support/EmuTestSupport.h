@@ -1,7 +1,7 @@
 // Shared bits of the emulator suites: where the target images are, running
 // the command-line tool.
-#ifndef TESTS_TOOLS_EMUTESTSUPPORT_H
-#define TESTS_TOOLS_EMUTESTSUPPORT_H
+#ifndef TESTS_SUPPORT_EMUTESTSUPPORT_H
+#define TESTS_SUPPORT_EMUTESTSUPPORT_H
 
 #include <cstdint>
 #include <initializer_list>
