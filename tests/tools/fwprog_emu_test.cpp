@@ -104,7 +104,7 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
         const char *text;
     };
     const Case cases[] = {
-        {"missing image", {"--image", dir + "/none.bin", "--transcript", transcript, "--trace", trace}, "cannot open image"},
+        {"missing image", {"--image", dir + "/none.bin", "--transcript", transcript, "--trace", trace}, "none.bin: cannot be read (No such file"},
         {"empty image", {"--image", empty, "--transcript", transcript, "--trace", trace}, "is empty"},
         {"image too large", {"--image", big, "--transcript", transcript, "--trace", trace}, "more than the 19791872 bytes"},
         {"not an image", {"--image", elf, "--transcript", transcript, "--trace", trace}, "is not a target image of this utility"},

@@ -40,9 +40,9 @@ int main(int argc, char **argv)
     fwpack::Payload payload;
     if (!fwpack::readPayloadFile(payloadPath, payload, err))
         return runner::fail(kProg, 2, err);
-    err = runner::checkFiles(opt);
-    if (!err.empty())
-        return runner::fail(kProg, 2, err);
+    st = runner::checkFiles(kProg, opt, {"--payload", payloadPath});
+    if (st >= 0)
+        return st;
 
     sim::HostMemory mem;
     sim::Soc soc(mem);
