@@ -7,7 +7,7 @@
 //     and FIFOs are written straight; a directory is refused;
 //   - every read, write, flush and close is checked, and an error names the
 //     file the user gave with the system's reason: "FILE: what (reason)".
-// Temporary files are removed when SIGINT, SIGTERM or SIGHUP ends the program
+// Temporary files are removed when a signal ends the program
 // (installCleanupOnSignals), and SIGINT and SIGTERM can be held while a write
 // must not be cut short (SignalHold).
 #ifndef TOOLS_COMMON_HOSTFILES_H
@@ -96,8 +96,9 @@ private:
 // open, write, commit.
 bool writeFile(const std::string &path, const void *data, size_t size, std::string &err);
 
-// Removes the temporary files of this process when SIGINT, SIGTERM or SIGHUP
-// ends it (then dies of the signal as it would have).
+// Removes the temporary files of this process when SIGINT, SIGTERM, SIGHUP,
+// SIGPIPE (a reader of an output went away) or SIGXFSZ ends it, then dies of
+// the signal as it would have. A signal ignored from the start stays ignored.
 void installCleanupOnSignals();
 
 // SIGINT and SIGTERM are held while one lives and delivered when it ends.
