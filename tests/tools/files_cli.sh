@@ -186,6 +186,26 @@ check "two runs on one flash: the first succeeds (got $rc)" '[ $rc -eq 0 ]'
 check "two runs on one flash: the flash is the first run's" '[ "$(mark f.nand 30)" = ff ] && "$FWCHECK" f.nand p.fwp >/dev/null'
 rm -f tr.fifo err1
 
+# Two runs on one new flash file: the one that ends last finds the name taken
+# and keeps the other's flash.
+mkfifo tr.fifo
+exec 3<>tr.fifo
+"$HOST" --payload p.fwp --nand n.nand --trace tr.fifo --quiet 2>err1 &
+p=$!
+sleep 0.5
+"$HOST" --payload p.fwp --nand n.nand --quiet --bad-blocks 30 2>err
+rc=$?
+check "two runs on one new flash: the first to end succeeds (got $rc)" '[ $rc -eq 0 ] && [ "$(mark n.nand 30)" = 00 ]'
+cat <&3 >/dev/null &
+d=$!
+wait $p
+rc=$?
+kill $d
+exec 3<&-
+check "two runs on one new flash: the other exits 4 (got $rc)" '[ $rc -eq 4 ] && tail -1 err1 | grep -qxF "fwprog-host: n.nand: made by another run meanwhile; this run'"'"'s flash is not kept"'
+check "two runs on one new flash: the first flash stays, nothing left" '[ "$(mark n.nand 30)" = 00 ] && nolitter'
+rm -f tr.fifo err1 n.nand
+
 # A flash file cut short by someone else during a run: a model error, no
 # write-back, exit 4, no bus error.
 cp f.nand cut.nand

@@ -97,6 +97,11 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
     std::vector<uint8_t> resetImg = ok;
     resetImg[0] = 0x17;   // b 0x64: not the reset handler's place
     emutest::writeFile(reset, resetImg);
+    // A record address whose 68 bytes would wrap past 0xFFFFFFFF into DRAM.
+    std::string wrap = dir + "/wrap.bin";
+    std::vector<uint8_t> wrapImg = ok;
+    wrapImg[0x40] = 0xF0, wrapImg[0x41] = 0xFF, wrapImg[0x42] = 0xFF, wrapImg[0x43] = 0xFF;
+    emutest::writeFile(wrap, wrapImg);
     std::string transcript = dir + "/t.txt", trace = dir + "/r.txt";
     struct Case {
         const char *name;
@@ -111,6 +116,7 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
         {"reset vector elsewhere", {"--image", reset, "--transcript", transcript}, "is not a target image of this utility"},
         {"shorter than the vector block", {"--image", shortImg, "--transcript", transcript}, "is truncated: 80 bytes"},
         {"vector past the end", {"--image", cut, "--transcript", transcript}, "leads to offset 0x000001FC"},
+        {"record address wrapping", {"--image", wrap, "--transcript", transcript}, "(word 0x00000040 is 0xFFFFFFF0)"},
         {"unknown option", {"--image", good, "--transcript", transcript, "--flash", "x"}, "--flash"},
         {"bad budget", {"--image", good, "--transcript", transcript, "--max-instructions", "0"}, "--max-instructions"},
         {"unwritable transcript", {"--image", good, "--trace", trace, "--transcript", dir + "/no/such/dir/t.txt"}, "cannot be written"},

@@ -70,20 +70,20 @@ int openFlash(Options &opt, std::string &err)
 
 // Writes the flash file back and, when it is new, puts it in place. Empty
 // when done, else the line.
-std::string finishFlash(sim::Soc &soc, const Options &opt)
+std::string finishFlash(sim::Soc &soc, Options &opt)
 {
     std::string err;
-    const RunFiles &f = opt.files;
+    RunFiles &f = opt.files;
     if (!soc.flash().chip().flush(err))
         return err;
     if (f.flashFd < 0)
         return "";
     if (fsync(f.flashFd) != 0)
         return hostio::ioError(opt.nandPath, "cannot be written back", errno);
-    if (!f.flashTemp.empty() && !hostio::renameInto(f.flashTemp, opt.nandPath, true, err)) {
-        if (errno == EEXIST)
-            return opt.nandPath + ": made by another run meanwhile; this run's flash is not kept";
-        return err;
+    if (!f.flashTemp.empty()) {
+        if (!hostio::renameInto(f.flashTemp, opt.nandPath, true, err))
+            return errno == EEXIST ? opt.nandPath + ": made by another run meanwhile; this run's flash is not kept" : err;
+        f.flashTemp.clear();
     }
     return "";
 }
