@@ -4,6 +4,13 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
   message(FATAL_ERROR "the host build must be 32-bit (configure with the 'host' preset)")
 endif()
+# Host programs are linked at a fixed address (not position-independent), so
+# that their image, the firmware's globals with it, lies low, below the
+# peripheral windows of the firmware's address map; platform/host checks it
+# when a program starts (HostDma.h).
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES C CXX)
+set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 

@@ -10,9 +10,11 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "FuzzRig.h"
+#include "HostDma.h"
 #include "ZelvNonOS_NandPart.h"
 #include "ZelvFWPROG_Nand.h"
 #include "ZelvFwImages.h"
@@ -34,24 +36,12 @@ const int kParts[] = {ZELV_PARTITION_BOOTSTRAP, ZELV_PARTITION_BOOTLOADER, ZELV_
                       ZELV_PARTITION_LINUX_KERNEL, ZELV_PARTITION_LINUX_ROOT_FS, ZELV_PARTITION_LINUX_HIBERNATION_IMAGE};
 
 /*
- * The blobs live at the end of static areas: the firmware hands their
- * addresses to the flash DMA as bus addresses, which heap memory of the host
- * (mapped anywhere, the peripheral windows at 0xE0000000 included) cannot
- * stand for; the program's own data lies low. Ending each blob where its
- * area ends keeps a read past the blob a sanitizer report.
+ * The blobs go to the DMA arena, where the firmware's DMA reaches them: each
+ * in a block of its own that ends where the blob ends, so that a read past
+ * the blob faults. Inputs whose blob would be longer than a header, the
+ * longest stretch and its fill are not tried.
  */
-alignas(2048) UINT8 g_blobArea[(3u << 17) + 3 * 2048];   // header, longest stretch, fill
-alignas(2048) UINT8 g_dtbArea[4096];
-
-UINT8 *place(UINT8 *area, size_t areaLen, const void *a, size_t aLen, const void *b, size_t bLen)
-{
-    UINT8 *p = area + areaLen - aLen - bLen;
-    if (aLen)
-        std::memcpy(p, a, aLen);
-    if (bLen)
-        std::memcpy(p + aLen, b, bLen);
-    return p;
-}
+constexpr size_t kMaxBlob = (3u << 17) + 3 * 2048;
 
 } // namespace
 
@@ -99,11 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     body.resize((body.size() + 3) / 4 * 4, 0);
     dtb.resize((dtb.size() + 3) / 4 * 4, 0);
 
-    if (sizeof h + body.size() > sizeof g_blobArea)
+    if (sizeof h + body.size() > kMaxBlob)
         return -1;
-    UINT8 *blob = place(g_blobArea, sizeof g_blobArea, &h, sizeof h, body.data(), body.size());
-    const UINT32 blobLen = (UINT32)(sizeof h + body.size());
-    UINT8 *tree = dtb.empty() ? nullptr : place(g_dtbArea, sizeof g_dtbArea, dtb.data(), dtb.size(), nullptr, 0);
+    std::vector<uint8_t> bytes(sizeof h + body.size());
+    std::memcpy(bytes.data(), &h, sizeof h);
+    if (!body.empty())
+        std::memcpy(bytes.data() + sizeof h, body.data(), body.size());
+    zelvhost::DmaBuffer blobBuf(bytes, 4);
+    UINT8 *blob = blobBuf.data();
+    const UINT32 blobLen = (UINT32)blobBuf.size();
+    std::unique_ptr<zelvhost::DmaBuffer> treeBuf;
+    if (!dtb.empty())
+        treeBuf = std::make_unique<zelvhost::DmaBuffer>(dtb, 4);
+    UINT8 *tree = treeBuf ? treeBuf->data() : nullptr;
 
     blank.restore(rig, faults);
     DtbImageBegin = tree ? (UINT32)(uintptr_t)tree : 0;

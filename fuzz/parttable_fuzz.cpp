@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FuzzRig.h"
+#include "HostDma.h"
 #include "ZelvFWPROG_Nand.h"
 #include "ZelvNonOS_NandPart.h"
 #include "ZelvNonOS_NandPartTable.h"
@@ -75,26 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         rig.writePage(block, page, main, spare, pf & 0x01);
     }
 
-    static ZELV_NAND_PART_TABLE_s ptb;
-    static ZELV_NAND_PART_META_s meta;
     rig.run([&] {
+        // On the firmware's stack, as the programmer keeps them.
+        alignas(32) ZELV_NAND_PART_TABLE_s ptb;
+        alignas(32) ZELV_NAND_PART_META_s meta;
         (void)ZelvNonOS_NandGetPartTable(&ptb);
         (void)ZelvNonOS_NandGetMeta(&meta);
         if (flags & 0x02)
             (void)ZelvFWPROG_EraseNandPart(ZELV_PARTITION_LINUX_HIBERNATION_IMAGE);
     });
     if (flags & 0x04) {
-        static uint8_t blob[256 + 2048];
         static const char text[] = "bootloader";
-        std::memset(blob, 0, sizeof blob);
-        std::memcpy(blob + 256, text, sizeof text);
-        ZELV_IMG_HEADER *h = (ZELV_IMG_HEADER *)(void *)blob;
+        zelvhost::DmaBuffer blob(256 + 2048, 0, 2048);
+        std::memcpy(blob.data() + 256, text, sizeof text);
+        ZELV_IMG_HEADER *h = (ZELV_IMG_HEADER *)(void *)blob.data();
         h->Magic = ZELV_IMG_MAGIC;
         h->VerNum = 0x01000000u;
         h->VerDate = 0x07E40516u;
         h->ImgLen = sizeof text;
-        h->Crc32 = ZelvUtility_Crc32(blob + 256, sizeof text);
-        rig.run([&] { (void)ZelvFWPROG_NandPart(ZELV_PARTITION_BOOTLOADER, blob, sizeof blob); });
+        h->Crc32 = ZelvUtility_Crc32(blob.data() + 256, sizeof text);
+        rig.run([&] { (void)ZelvFWPROG_NandPart(ZELV_PARTITION_BOOTLOADER, blob.data(), (UINT32)blob.size()); });
     }
     return 0;
 }

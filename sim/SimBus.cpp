@@ -17,12 +17,14 @@ const Window kPeripheralWindows[5] = {
     {0xF0000000u, 0x00100000u},  // L2 cache controller
 };
 
-bool inPeripheralWindow(uint32_t addr)
+const RegSpan *RegMap::find(uint32_t offset) const
 {
-    for (const Window &w : kPeripheralWindows)
-        if (addr - w.base < w.size)
-            return true;
-    return false;
+    if (offset & 3u)
+        return nullptr;
+    for (size_t i = 0; i < count_; ++i)
+        if (offset - spans_[i].offset < spans_[i].words * 4u)
+            return &spans_[i];
+    return nullptr;
 }
 
 std::string formatAccess(const Access &a)
@@ -112,7 +114,12 @@ uint32_t Bus::read32(uint32_t addr)
         return 0;
     }
     soc_.countAccess();
-    uint32_t v = d->read32(off);
+    uint32_t v = 0;
+    if (d->regs().find(off))
+        v = d->read32(off);
+    else
+        soc_.modelError("read of %s offset 0x%03X, which holds no register (trace position %" PRIu64 ")", d->name(), off,
+                        trace_.count());
     trace_.record({false, addr, v});
     return v;
 }
@@ -129,7 +136,15 @@ void Bus::write32(uint32_t addr, uint32_t value)
     }
     soc_.countAccess();
     trace_.record({true, addr, value});
-    d->write32(off, value);
+    const RegSpan *r = d->regs().find(off);
+    if (!r)
+        soc_.modelError("write of 0x%08X to %s offset 0x%03X, which holds no register (trace position %" PRIu64 ")", value,
+                        d->name(), off, trace_.count());
+    else if (r->readOnly)
+        soc_.modelError("write of 0x%08X to the read-only register of %s at offset 0x%03X (trace position %" PRIu64 ")",
+                        value, d->name(), off, trace_.count());
+    else
+        d->write32(off, value);
 }
 
 } // namespace sim

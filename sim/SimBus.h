@@ -3,6 +3,7 @@
 #ifndef SIM_SIMBUS_H
 #define SIM_SIMBUS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,13 +13,43 @@ namespace sim {
 
 class Soc;
 
+// `words` consecutive registers of a block from `offset` on.
+struct RegSpan {
+    uint32_t offset;
+    uint32_t words;
+    bool readOnly;
+};
+
+// The registers a block has, as constant spans. Every other offset of the
+// block's window holds no register.
+class RegMap {
+public:
+    template <size_t N>
+    constexpr RegMap(const RegSpan (&spans)[N]) : spans_(spans), count_(N) {}
+    // The span holding the register at offset, nullptr when there is none.
+    const RegSpan *find(uint32_t offset) const;
+
+private:
+    const RegSpan *spans_;
+    size_t count_;
+};
+
 // One register block of the model. Offsets are relative to the block's base.
+// The bus lets through only accesses to the block's registers: any other
+// offset, and a write to a read-only register, end the run as a model error
+// naming the block, the offset and the trace position, before the block
+// sees them.
 class Device {
 public:
+    explicit Device(RegMap regs) : regs_(regs) {}
     virtual ~Device() = default;
     virtual const char *name() const = 0;
     virtual uint32_t read32(uint32_t offset) = 0;
     virtual void write32(uint32_t offset, uint32_t value) = 0;
+    const RegMap &regs() const { return regs_; }
+
+private:
+    RegMap regs_;
 };
 
 // One bus access as the firmware made it.
@@ -62,7 +93,6 @@ struct Window {
 
 // The windows the SoC decodes (CPU addresses); everything else is DRAM or nothing.
 extern const Window kPeripheralWindows[5];
-bool inPeripheralWindow(uint32_t addr);
 
 class Bus {
 public:

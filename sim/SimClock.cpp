@@ -5,17 +5,6 @@
 
 namespace sim {
 
-const char *timeCauseName(TimeCause c)
-{
-    switch (c) {
-    case TimeCause::Cpu: return "cpu";
-    case TimeCause::Array: return "array";
-    case TimeCause::Bus: return "bus";
-    case TimeCause::Console: return "console";
-    }
-    return "?";
-}
-
 uint64_t cyclesToPs(double cycles, double hz)
 {
     if (!(hz > 0) || !(cycles > 0))

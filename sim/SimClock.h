@@ -28,7 +28,6 @@ constexpr double kRefClockHz = 24000000.0;
 
 enum class TimeCause { Cpu, Array, Bus, Console };
 constexpr int kTimeCauses = 4;
-const char *timeCauseName(TimeCause c);
 
 // Picoseconds of `cycles` periods at `hz` (0 when the clock stands).
 uint64_t cyclesToPs(double cycles, double hz);

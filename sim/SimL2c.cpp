@@ -4,6 +4,13 @@
 
 namespace sim {
 
+static constexpr RegSpan kL2Regs[] = {
+    {L2Cache::kControl, 1, false}, {L2Cache::kCacheSync, 1, false}, {L2Cache::kInvLine, 1, false},
+    {L2Cache::kInvWay, 1, false},  {L2Cache::kCleanLine, 1, false}, {L2Cache::kCleanInvLine, 1, false},
+};
+
+L2Cache::L2Cache(Soc &soc) : Device(kL2Regs), soc_(soc) {}
+
 uint32_t L2Cache::read32(uint32_t off)
 {
     switch (off) {
@@ -15,10 +22,8 @@ uint32_t L2Cache::read32(uint32_t off)
         }
         invWay_ = 0;
         return 0;
-    default: {
-        auto it = other_.find(off);
-        return it == other_.end() ? 0 : it->second;
-    }
+    default:
+        return 0;   // a maintenance operation: reads as idle
     }
 }
 
@@ -38,7 +43,7 @@ void L2Cache::write32(uint32_t off, uint32_t v)
         busyLeft_ = busyPolls_;
         return;
     default:
-        other_[off] = v;
+        return;
     }
 }
 

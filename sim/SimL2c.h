@@ -8,7 +8,6 @@
 #include "SimBus.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace sim {
@@ -28,7 +27,7 @@ public:
     static constexpr uint32_t kControl = 0x100, kCacheSync = 0x730, kInvLine = 0x770, kInvWay = 0x77C,
                               kCleanLine = 0x7B0, kCleanInvLine = 0x7F0;
 
-    explicit L2Cache(Soc &soc) : soc_(soc) {}
+    explicit L2Cache(Soc &soc);
     const char *name() const override { return "L2 cache controller"; }
     uint32_t read32(uint32_t off) override;
     void write32(uint32_t off, uint32_t v) override;
@@ -36,14 +35,12 @@ public:
     void setControl(uint32_t v) { control_ = v; }
     void setBusyPolls(uint32_t n) { busyPolls_ = n; }
     const std::vector<L2Op> &ops() const { return ops_; }
-    void clearOps() { ops_.clear(); }
 
 private:
     Soc &soc_;
     uint32_t control_ = 0;
     uint32_t invWay_ = 0;
     uint32_t busyPolls_ = 0, busyLeft_ = 0;
-    std::map<uint32_t, uint32_t> other_;
     std::vector<L2Op> ops_;
 };
 

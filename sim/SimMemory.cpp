@@ -1,14 +1,64 @@
 #include "SimMemory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace sim {
 
 static_assert(sizeof(void *) == 4, "the host model runs as a 32-bit program");
 
+namespace {
+
+struct Range {
+    uint32_t base, size;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::vector<Range> ranges;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+void HostMemory::addRange(uintptr_t base, size_t size)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    r.ranges.push_back({static_cast<uint32_t>(base), static_cast<uint32_t>(size)});
+}
+
+void HostMemory::removeRange(uintptr_t base)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    r.ranges.erase(std::remove_if(r.ranges.begin(), r.ranges.end(),
+                                  [base](const Range &x) { return x.base == static_cast<uint32_t>(base); }),
+                   r.ranges.end());
+}
+
+bool HostMemory::known(uint32_t addr, size_t len)
+{
+    if (addr == 0 || len > 0xFFFFFFFFu - addr)
+        return false;
+    Registry &r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    for (const Range &x : r.ranges)
+        if (addr >= x.base && addr - x.base <= x.size && len <= x.size - (addr - x.base))
+            return true;
+    return false;
+}
+
 bool HostMemory::read(uint32_t addr, void *dst, size_t len)
 {
-    if (addr == 0 || addr + len < addr)
+    if (!known(addr, len))
         return false;
     std::memcpy(dst, reinterpret_cast<const void *>(static_cast<uintptr_t>(addr)), len);
     return true;
@@ -16,7 +66,7 @@ bool HostMemory::read(uint32_t addr, void *dst, size_t len)
 
 bool HostMemory::write(uint32_t addr, const void *src, size_t len)
 {
-    if (addr == 0 || addr + len < addr)
+    if (!known(addr, len))
         return false;
     std::memcpy(reinterpret_cast<void *>(static_cast<uintptr_t>(addr)), src, len);
     return true;

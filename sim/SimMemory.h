@@ -19,11 +19,23 @@ public:
     bool write32(uint32_t addr, uint32_t v) { return write(addr, &v, 4); }
 };
 
-// The host build's memory: addresses are pointers of this 32-bit process.
+// The host build's memory: addresses are pointers of this 32-bit process, but
+// only those inside a range registered as DMA memory are memory to the model
+// (the program's own image with the firmware's globals, and the blocks of the
+// host's DMA arena: payload, firmware stack, buffers). Any other address is
+// refused, never read or written, wherever the host happens to have mapped
+// something. The registry is one for the process.
 class HostMemory final : public Memory {
 public:
     bool read(uint32_t addr, void *dst, size_t len) override;
     bool write(uint32_t addr, const void *src, size_t len) override;
+
+    // Registers [base, base+size) as DMA memory, or forgets the range that
+    // starts at base.
+    static void addRange(uintptr_t base, size_t size);
+    static void removeRange(uintptr_t base);
+    // Whether [addr, addr+len) lies inside one registered range.
+    static bool known(uint32_t addr, size_t len);
 };
 
 } // namespace sim

@@ -1,6 +1,6 @@
-// A plain register file: words that read back what was last written, with
-// reset values. Blocks whose behaviour is only storage use it directly; others
-// derive from it and react to the words they care about.
+// A plain register file: the block's registers (its RegMap) read back what
+// was last written, with reset values. Blocks whose behaviour is only storage
+// use it directly.
 #ifndef SIM_SIMREGFILE_H
 #define SIM_SIMREGFILE_H
 
@@ -13,7 +13,7 @@ namespace sim {
 
 class RegFile : public Device {
 public:
-    RegFile(std::string name, uint32_t size) : name_(std::move(name)), size_(size) {}
+    RegFile(std::string name, uint32_t size, RegMap regs) : Device(regs), name_(std::move(name)), size_(size) {}
     const char *name() const override { return name_.c_str(); }
     uint32_t read32(uint32_t offset) override { return get(offset); }
     void write32(uint32_t offset, uint32_t value) override { set(offset, value); }

@@ -4,6 +4,20 @@
 
 namespace sim {
 
+// The UART's registers; LineStatus is read-only.
+static constexpr RegSpan kUartRegs[] = {
+    {0x00, 5, false},   // DataBuf/DividerLow, IrqEnable/DividerHigh, IrqID/FifoCtrl, LineCtrl, ModemCtrl
+    {0x14, 1, true},    // LineStatus
+    {0x18, 2, false},   // ModemStatus, Scratchpad
+    {0x28, 1, false},   // DmaCtrl
+    {0x40, 8, false},   // burst transmit hold / receive buffer
+    {0x7C, 4, false},   // Status, TxFifoDataSize, RxFifoDataSize, ResetCtrl
+    {0xA4, 1, false},   // HaltTx
+    {0xF4, 3, false},   // Info, Version, PeripheralID
+};
+
+Uart::Uart(Soc &soc) : Device(kUartRegs), soc_(soc) {}
+
 uint64_t Uart::charPs() const
 {
     constexpr uint32_t kUartDivider = 0x38;   // clock controller
@@ -66,8 +80,6 @@ void Uart::write32(uint32_t offset, uint32_t value)
         else
             regs_[offset / 4] = value;
         return;
-    case kLineStatus:
-        return;   // read-only
     default:
         regs_[offset / 4] = value;
         return;

@@ -30,7 +30,7 @@ public:
     static constexpr uint32_t kTxFifoEmpty = 0x20; // LineStatus bit 5
     static constexpr uint32_t kTxEmpty = 0x40;     // LineStatus bit 6
 
-    explicit Uart(Soc &soc) : soc_(soc) {}
+    explicit Uart(Soc &soc);
     const char *name() const override { return "UART0"; }
     uint32_t read32(uint32_t offset) override;
     void write32(uint32_t offset, uint32_t value) override;

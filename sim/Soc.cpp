@@ -25,7 +25,31 @@ const char *runEndName(RunEnd e)
 static const uint32_t kGpioBase[4] = {0xE8009000u, 0xE800A000u, 0xE800E000u, 0xE8010000u};
 static const uint32_t kVicBase[3] = {0xE0003000u, 0xE0010000u, 0xE001C000u};
 
-Soc::Soc(Memory &mem) : mem_(mem), bus_(*this)
+// The registers of the plain blocks, as their register layouts give them.
+// Clock and reset controller: the PLLs' control, fraction and scaler words,
+// the UART divider, soft reset, the clock selects and the pad drive strengths.
+static constexpr RegSpan kRctRegs[] = {
+    {0x000, 2, false}, {0x024, 4, false}, {0x038, 1, false}, {0x04C, 1, false}, {0x054, 4, false},
+    {0x074, 1, false}, {0x0A4, 3, false}, {0x0B4, 2, false}, {0x0C0, 5, false}, {0x0D8, 5, false},
+    {0x100, 6, false}, {0x11C, 3, false}, {0x12C, 1, false}, {0x13C, 2, false}, {0x150, 2, false},
+    {0x164, 2, false}, {0x170, 1, false}, {0x1D4, 1, false}, {0x1F4, 1, false}, {0x25C, 1, false},
+    {0x264, 4, false}, {0x314, 8, false}, {0x4AC, 4, false}, {0x520, 4, false}, {0x534, 1, false},
+};
+// A GPIO group: twelve words, the one at 0x18 included (the set-up writes it).
+static constexpr RegSpan kGpioRegs[] = {{0x00, 12, false}};
+// Pin multiplexer: three planes for each of the four groups, then RegCtrl.
+static constexpr RegSpan kIomuxRegs[] = {{0x00, 12, false}, {0xF0, 1, false}};
+// RTC/PWC from 0xE8015020: the pull enables and the pull directions.
+static constexpr RegSpan kRtcRegs[] = {{0x60, 4, false}, {0x74, 4, false}};
+// An interrupt controller bank: every word but the one at 0x34.
+static constexpr RegSpan kVicRegs[] = {{0x00, 13, false}, {0x38, 23, false}};
+
+Soc::Soc(Memory &mem)
+    : mem_(mem), bus_(*this), rct_("clock/reset controller", 0x538u, kRctRegs),
+      gpio_{{"GPIO group 0", 0x30u, kGpioRegs}, {"GPIO group 1", 0x30u, kGpioRegs}, {"GPIO group 2", 0x30u, kGpioRegs},
+            {"GPIO group 3", 0x30u, kGpioRegs}},
+      iomux_("pin multiplexer", 0xF4u, kIomuxRegs), rtc_("RTC/PWC pull registers", 0x84u, kRtcRegs),
+      vic_{{"VIC bank 0", 0x94u, kVicRegs}, {"VIC bank 1", 0x94u, kVicRegs}, {"VIC bank 2", 0x94u, kVicRegs}}
 {
     bus_.attach(0xEC170000u, rct_.size(), &rct_);
     bus_.attach(Uart::kBase, Uart::kSize, &uart0_);
@@ -82,7 +106,7 @@ void Soc::barrier(int kind)
     if (kind == 0)
         ++cpu_.dsbCount;
     else
-        ++cpu_.isbCount;
+        modelError("barrier of kind %d, which the CPU does not have", kind);
 }
 
 void Soc::consoleOut(uint8_t byte)

@@ -38,16 +38,11 @@ struct CacheOp {
 };
 
 struct CpuState {
-    uint32_t mpidr = 0x80000000u;   // core 0 of a multiprocessor cluster
     uint32_t sctlr = 0x00C50078u;   // MMU and caches off
-    uint32_t cpacr = 0;
-    uint32_t fpexc = 0;
-    uint32_t fpscr = 0;
     std::vector<CacheOp> cacheOps;  // kept only when keepCacheOps is set
     bool keepCacheOps = false;
     uint64_t cacheOpCount = 0;
     uint64_t dsbCount = 0;
-    uint64_t isbCount = 0;
 };
 
 class Soc {
@@ -101,7 +96,6 @@ public:
     Uart &uart0() { return uart0_; }
     RegFile &gpio(int group) { return gpio_[group]; }
     RegFile &iomux() { return iomux_; }
-    RegFile &rtc() { return rtc_; }
     RegFile &vic(int bank) { return vic_[bank]; }
     FlashCtrl &flash() { return *flash_; }
     L2Cache &l2c() { return *l2c_; }
@@ -121,12 +115,13 @@ private:
     double coreHz_ = 0, cortexHz_ = 0;
     void deriveClocks();
 
-    RegFile rct_{"clock/reset controller", 0x538u};   // 0xEC170000
-    Uart uart0_{*this};                                   // 0xE8005000
-    RegFile gpio_[4] = {{"GPIO group 0", 0x30u}, {"GPIO group 1", 0x30u}, {"GPIO group 2", 0x30u}, {"GPIO group 3", 0x30u}};
-    RegFile iomux_{"pin multiplexer", 0xF4u};            // 0xE8016000
-    RegFile rtc_{"RTC/PWC pull registers", 0x84u};       // 0xE8015020
-    RegFile vic_[3] = {{"VIC bank 0", 0x94u}, {"VIC bank 1", 0x94u}, {"VIC bank 2", 0x94u}};
+    // Their registers: Soc.cpp.
+    RegFile rct_;                                        // 0xEC170000
+    Uart uart0_{*this};                                  // 0xE8005000
+    RegFile gpio_[4];
+    RegFile iomux_;                                      // 0xE8016000
+    RegFile rtc_;                                        // 0xE8015020
+    RegFile vic_[3];
     std::unique_ptr<FlashCtrl> flash_;                   // 0xE0001000, 0xE0001100, 0xE0012000, 0xE001A000
     std::unique_ptr<L2Cache> l2c_;                       // 0xF0002000
 };

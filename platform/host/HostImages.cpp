@@ -1,6 +1,7 @@
 #include "HostImages.h"
 
-#include <cstdlib>
+#include "HostDma.h"
+
 #include <cstring>
 
 // Definitions of what the firmware declares in ZelvFwImages.h.
@@ -45,14 +46,16 @@ uint8_t *resultArea() { return __memfwprog_result; }
 
 LoadedImages::LoadedImages(const uint8_t *bytes, size_t size, const ImageRange ranges[IMG_COUNT]) : size_(size)
 {
-    // Blobs lie on 2048-byte boundaries, as in the target's .fwdata.
+    // Blobs lie on 2048-byte boundaries, as in the target's .fwdata, in the
+    // DMA arena: the firmware programs their pages by DMA straight from here.
     size_t alloc = (size + 2047) / 2048 * 2048;
     if (alloc == 0)
         alloc = 2048;
-    base_ = static_cast<uint8_t *>(std::aligned_alloc(2048, alloc));
-    if (!base_)
-        std::abort();
-    std::memset(base_, 0, alloc);
+    base_ = static_cast<uint8_t *>(dmaAlloc(alloc, 2048));
+    if (!base_) {
+        size_ = 0;
+        return;
+    }
     if (size)
         std::memcpy(base_, bytes, size);
     for (int i = 0; i < IMG_COUNT; ++i)
@@ -63,7 +66,7 @@ LoadedImages::~LoadedImages()
 {
     if (g_installed == this)
         clearImageWords();
-    std::free(base_);
+    dmaFree(base_);
 }
 
 uint32_t LoadedImages::beginOf(ImageSlot s) const
@@ -78,6 +81,8 @@ uint32_t LoadedImages::endOf(ImageSlot s) const
 
 void LoadedImages::install() const
 {
+    if (!base_)
+        return;
     uint32_t b[IMG_COUNT], e[IMG_COUNT];
     for (int i = 0; i < IMG_COUNT; ++i) {
         b[i] = beginOf(static_cast<ImageSlot>(i));

@@ -20,8 +20,10 @@ struct ImageRange {
     uint32_t end = 0;     // one past its last byte
 };
 
-// A payload held in memory for the firmware to read. While installed, the
-// image words point into it; destroying it clears the words.
+// A payload held in memory for the firmware to read, in the DMA arena
+// (HostDma.h). While installed, the image words point into it; destroying it
+// clears the words. A payload the arena has no room for is not loaded (ok()
+// is false) and installs nothing.
 class LoadedImages {
 public:
     LoadedImages(const uint8_t *bytes, size_t size, const ImageRange ranges[IMG_COUNT]);
@@ -29,6 +31,7 @@ public:
     LoadedImages(const LoadedImages &) = delete;
     LoadedImages &operator=(const LoadedImages &) = delete;
 
+    bool ok() const { return base_ != nullptr; }
     void install() const;
     uint8_t *base() const { return base_; }
     size_t size() const { return size_; }

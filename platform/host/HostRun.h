@@ -12,6 +12,8 @@ namespace zelvhost {
 
 // Runs body with soc as the current model until it returns or the run ends.
 // Returns the reason the run ended (RunEnd::None when body returned).
+// body runs on the firmware's own stack, a block of the DMA arena (HostDma.h),
+// not on the caller's; a run inside a run stays on it.
 // The firmware frames between here and the end are abandoned, not unwound:
 // the firmware keeps no objects with destructors.
 sim::RunEnd run(sim::Soc &soc, const std::function<void()> &body);

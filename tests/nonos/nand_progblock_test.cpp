@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "HostDma.h"
 #include "NandRig.h"
 #include "ZelvNonOS_NAND.h"
 #include "ZelvNonOS_NandBBT.h"
@@ -52,11 +53,13 @@ bool blockErased(const Rig &rig, uint32_t block)
     return true;
 }
 
-int progBlock(Rig &rig, std::vector<uint8_t> &img, uint32_t start, uint32_t num)
+// The image from a buffer that ends where it ends, where DMA reaches it.
+int progBlock(Rig &rig, const std::vector<uint8_t> &image, uint32_t start, uint32_t num)
 {
     int ret = 0;
     g_progress.clear();
     rig.take();
+    zelvhost::DmaBuffer img(image);
     rig.run([&] { ret = ZelvNonOS_NandProgBlock(img.data(), (UINT32)img.size(), start, num, recordProgress, nullptr); });
     return ret;
 }
@@ -80,7 +83,8 @@ TEST(NandProgBlock, ImageOverGoodBlocksThenTheRestErased)
     // 2.5 blocks and a partial page, from a buffer that ends exactly at the image's end.
     std::vector<uint8_t> img = makeImage(2 * kPages * kMain + 33 * kMain + 100, 1);
     // Leftovers of an earlier image in the range's last block.
-    rig.run([] { std::vector<uint8_t> junk(kMain, 0x5A); ZelvNonOS_NandProgram(24, 7, 1, junk.data(), NULL, NAND_AREA_MAIN_ECC); });
+    zelvhost::DmaBuffer junk(kMain, 0x5A);
+    rig.run([&] { ZelvNonOS_NandProgram(24, 7, 1, junk.data(), NULL, NAND_AREA_MAIN_ECC); });
 
     EXPECT_GE(progBlock(rig, img, 21, 4), 0) << rig.take();   // 0 or the last erase's status
     expectLayout(rig, img, {21, 22, 23});
@@ -234,7 +238,7 @@ TEST(NandPageOps, CorrectableFlipsAndDmaErrorsNeverMark)
     Rig rig(f);
     rig.init();
     ASSERT_EQ(rig.soc.flash().transferCount(), before);
-    std::vector<uint8_t> img = makeImage(kMain, 7);
+    zelvhost::DmaBuffer img(makeImage(kMain, 7));
     alignas(32) static UINT8 buf[kMain + 32];
     int r1 = 1, r2 = 0, r3 = 0;
     rig.take();
@@ -250,7 +254,7 @@ TEST(NandPageOps, CorrectableFlipsAndDmaErrorsNeverMark)
     int r4 = -1;
     rig.run([&] { r4 = ZelvNonOS_NandRead(800, 0, 1, buf + 8, NULL, NAND_AREA_MAIN_ECC); });   // misaligned, flips corrected
     EXPECT_EQ(r4, 0);
-    EXPECT_EQ(std::vector<uint8_t>(buf + 8, buf + 8 + kMain), img);
+    EXPECT_EQ(std::vector<uint8_t>(buf + 8, buf + 8 + kMain), img.bytes());
     EXPECT_EQ(rig.take(), "");
     EXPECT_EQ(nandrig::fwClass(800), NAND_BLOCK_GOOD);
     EXPECT_EQ(nandrig::fwClass(801), NAND_BLOCK_GOOD);

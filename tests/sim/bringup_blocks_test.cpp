@@ -26,7 +26,7 @@ TEST(BringupBlocks, EachBlockClaimsItsRegistersAndNothingBeyond)
         {0xE8005000u, 0xE80050FCu},   // UART0
         {0xE8009000u, 0xE800902Cu}, {0xE800A000u, 0xE800A02Cu}, {0xE800E000u, 0xE800E02Cu}, {0xE8010000u, 0xE801002Cu},
         {0xE8016000u, 0xE80160F0u},   // pin multiplexer
-        {0xE8015020u, 0xE80150A0u},   // pull registers
+        {0xE8015080u, 0xE80150A0u},   // pull registers (the RTC words below them are not modelled)
         {0xE0003000u, 0xE0003090u}, {0xE0010000u, 0xE0010090u}, {0xE001C000u, 0xE001C090u},   // VIC banks
     };
     for (const Case &b : blocks) {
@@ -43,6 +43,63 @@ TEST(BringupBlocks, EachBlockClaimsItsRegistersAndNothingBeyond)
     // The rest of the clock controller's window belongs to no block.
     Fixture f;
     EXPECT_EQ(zelvhost::run(f.soc, [] { (void)rd(0xEC000000u); }), sim::RunEnd::ModelError);
+}
+
+// One rule for every block of the model: an offset inside a block's window
+// where it has no register, read or written, and a write to a read-only
+// register end the run as a model error that names the block and the trace
+// position; the block's registers beside it are served. (Every word of a
+// GPIO group's window is a register.)
+TEST(BringupBlocks, EveryBlockEndsTheRunOnAnOffsetWithoutARegister)
+{
+    struct Case {
+        const char *block;
+        UINT32 reg;        // a register of the block
+        UINT32 hole;       // an offset of its window without one
+        UINT32 readOnly;   // a read-only register, 0: none checked
+    };
+    const Case cases[] = {
+        {"clock/reset controller", 0xEC170000u, 0xEC170010u, 0},
+        {"UART0", 0xE800500Cu, 0xE8005020u, 0xE8005014u},
+        {"pin multiplexer", 0xE80160F0u, 0xE8016030u, 0},
+        {"RTC/PWC pull registers", 0xE8015080u, 0xE8015090u, 0},
+        {"VIC bank 1", 0xE0010044u, 0xE0010034u, 0},
+        {"flash I/O controller", 0xE0001000u, 0xE0001088u, 0},
+        {"NAND controller", 0xE0001120u, 0xE0001100u, 0xE0001140u},
+        {"flash DMA engine", 0xE0012300u, 0xE0012000u, 0xE00123F0u},
+        {"I2S", 0xE001A050u, 0xE001A000u, 0},
+        {"L2 cache controller", 0xF0002100u, 0xF0002104u, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.block);
+        struct Bad {
+            const char *what;
+            bool write;
+            UINT32 addr;
+            const char *text;
+        };
+        const Bad bad[] = {{"read of a hole", false, c.hole, "which holds no register"},
+                           {"write to a hole", true, c.hole, "which holds no register"},
+                           {"write to a read-only register", true, c.readOnly, "read-only register"}};
+        for (const Bad &b : bad) {
+            if (!b.addr)
+                continue;
+            SCOPED_TRACE(b.what);
+            Fixture f;
+            bool after = false;
+            sim::RunEnd end = zelvhost::run(f.soc, [&] {
+                (void)rd(c.reg);
+                b.write ? wr(b.addr, 0x5A5A5A5Au) : (void)rd(b.addr);
+                after = true;
+            });
+            EXPECT_EQ(end, sim::RunEnd::ModelError) << f.soc.endMessage();
+            EXPECT_FALSE(after) << "the firmware ran on";
+            const std::string &m = f.soc.endMessage();
+            EXPECT_NE(m.find(c.block), std::string::npos) << m;
+            EXPECT_NE(m.find(b.text), std::string::npos) << m;
+            EXPECT_NE(m.find(b.write ? "(trace position 2)" : "(trace position 1)"), std::string::npos) << m;
+        }
+    }
 }
 
 TEST(BringupBlocks, RegisterFilesHoldWhatIsWrittenAndTraceIt)

@@ -83,8 +83,8 @@ TEST(Bus, TraceFileHasOneAccessPerLine)
     std::string path = ::testing::TempDir() + "/trace.txt";
     ASSERT_TRUE(f.soc.trace().openFile(path));
     zelvhost::run(f.soc, [] {
-        ZelvReg_Write32((volatile void *)0xEC170010u, 0xAB);
-        (void)ZelvReg_Read32((volatile void *)0xEC170010u);
+        ZelvReg_Write32((volatile void *)0xEC170024u, 0xAB);
+        (void)ZelvReg_Read32((volatile void *)0xEC170024u);
     });
     f.soc.trace().closeFile();
     FILE *fp = fopen(path.c_str(), "r");
@@ -92,5 +92,5 @@ TEST(Bus, TraceFileHasOneAccessPerLine)
     char buf[256] = {};
     size_t n = fread(buf, 1, sizeof buf - 1, fp);
     fclose(fp);
-    EXPECT_EQ(std::string(buf, n), "W 0xEC170010 0x000000AB\nR 0xEC170010 0x000000AB\n");
+    EXPECT_EQ(std::string(buf, n), "W 0xEC170024 0x000000AB\nR 0xEC170024 0x000000AB\n");
 }

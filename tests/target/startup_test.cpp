@@ -6,6 +6,10 @@
 #include "EmuTestSupport.h"
 #include "Emulator.h"
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
 namespace {
 
 constexpr uint8_t kFill = 0x5A;
@@ -21,6 +25,10 @@ protected:
         ASSERT_TRUE(elf.load(elfPath)) << elf.error();
         image = emutest::readFile(binPath);
         ASSERT_TRUE(emu.load(image));
+        std::string why;
+        map = emu::readImageMap(elfPath, image, emu::kLoadAddr, why);
+        ASSERT_TRUE(map) << why;
+        emu.setImageMap(*map);
         // Memory as a previous user left it: everything from the end of the
         // loaded bytes up to the end of the stacks holds a pattern.
         fillFrom = sym("__noinit_start");
@@ -43,6 +51,7 @@ protected:
     }
 
     elf::File elf;
+    std::optional<emu::ImageMap> map;
     std::vector<uint8_t> image;
     emu::Emulator emu;
     uint32_t fillFrom = 0, fillTo = 0;
@@ -97,6 +106,7 @@ TEST_F(Startup, OtherCoresParkAndNeverReachMain)
         SCOPED_TRACE(core);
         emu::Emulator e;
         ASSERT_TRUE(e.load(image));
+        e.setImageMap(*map);
         std::vector<uint8_t> junk(fillTo - fillFrom, kFill);
         ASSERT_TRUE(e.writeMem(fillFrom, junk.data(), junk.size()));
         emu::RunOptions opt;
@@ -134,4 +144,70 @@ TEST_F(Startup, ToolReportsAParkedCoreAndFails)
     EXPECT_NE(r.err.find("parked"), std::string::npos) << r.err;
     EXPECT_EQ(emutest::readText(dir + "/t.txt"), "");
     EXPECT_EQ(r.out, "");
+}
+
+// A halt (a branch to itself) ends the run at once, with its address and
+// the function the ELF beside the image places it in.
+TEST_F(Startup, AHaltEndsTheRunAtOnceWithItsFunction)
+{
+    emu::RunOptions toMain;
+    toMain.stopAt = sym("main");
+    toMain.maxInstructions = 1000000;
+    uint64_t startUp = emu.run(toMain).instructions;
+
+    const uint32_t haltAt = sym("main") + 4;
+    const uint32_t branchToItself = 0xEAFFFFFEu;
+    emu::Emulator e;
+    ASSERT_TRUE(e.load(image));
+    e.setImageMap(*map);
+    ASSERT_TRUE(e.writeMem(haltAt, &branchToItself, 4));
+    emu::RunResult r = e.run(emu::RunOptions());
+    EXPECT_EQ(r.end, sim::RunEnd::Halt) << r.message;
+    char want[64];
+    std::snprintf(want, sizeof want, "branch to itself at 0x%08X in main+0x4", haltAt);
+    EXPECT_EQ(r.message, want);
+    EXPECT_LE(r.instructions, startUp + 3) << "the halt was seen late";
+}
+
+// --mpidr redirects the MPIDR reads of the code, and leaves a word of data
+// that looks like one as it was.
+TEST_F(Startup, MpidrRewritesTheCodeAndNotTheData)
+{
+    const uint32_t mrcMpidrR4 = 0xEE104FB0u;   // mrc p15, 0, r4, c0, c0, 5
+    uint32_t codeEnd = map->code.back().end;
+    ASSERT_LT(codeEnd, emu::kLoadAddr + image.size()) << "the test program has data behind its code";
+    std::vector<uint8_t> img = image;
+    const size_t dataOff = img.size() - 4;
+    std::memcpy(&img[dataOff], &mrcMpidrR4, 4);
+
+    emu::Emulator e;
+    ASSERT_TRUE(e.load(img));
+    std::string why;
+    std::optional<emu::ImageMap> m = emu::readImageMap(emutest::targetImage("testprog", ".elf"), img, emu::kLoadAddr, why);
+    ASSERT_TRUE(m) << why;
+    e.setImageMap(*m);
+    emu::RunOptions opt;
+    opt.stopAt = sym("main");
+    opt.mpidr = 0x80000000u;
+    opt.maxInstructions = 1000000;
+    emu::RunResult r = e.run(opt);
+    ASSERT_EQ(r.end, sim::RunEnd::None) << r.message;
+
+    uint32_t reset = 0, data = 0;
+    ASSERT_TRUE(e.readMem(sym("_ZelvResetHandler"), &reset, 4));
+    ASSERT_TRUE(e.readMem(emu::kLoadAddr + static_cast<uint32_t>(dataOff), &data, 4));
+    EXPECT_NE(reset, mrcMpidrR4) << "the reset handler's MPIDR read was not redirected";
+    EXPECT_EQ(data, mrcMpidrR4) << "a data word was rewritten";
+}
+
+// An ELF whose code is not the image's gives no map.
+TEST_F(Startup, AnElfOfAnotherImageIsNotUsed)
+{
+    std::vector<uint8_t> img = image;
+    img[0x60] ^= 1;
+    std::string why;
+    EXPECT_FALSE(emu::readImageMap(emutest::targetImage("testprog", ".elf"), img, emu::kLoadAddr, why));
+    EXPECT_NE(why.find("does not hold the code of this image (section .text)"), std::string::npos) << why;
+    EXPECT_EQ(emu::elfBeside("build/target/fwprog/fwprog.bin"), "build/target/fwprog/fwprog.elf");
+    EXPECT_EQ(emu::elfBeside("out.d/image"), "out.d/image.elf");
 }

@@ -71,13 +71,18 @@ struct Outputs {
     std::vector<uint8_t> record, flash;
 };
 
-Outputs runOne(const std::string &tool, const std::string &dir, const std::vector<std::string> &faults)
+// A run over dir/<tool>.nand (blank when missing); the emulator runs image,
+// the host build the payload file (its default when empty).
+Outputs runOne(const std::string &tool, const std::string &dir, const std::vector<std::string> &faults,
+               const std::string &image = referenceImage(), const std::string &payload = "")
 {
     std::string p = dir + "/" + tool;
     std::vector<std::string> args = {"--quiet", "--nand", p + ".nand", "--record", p + ".rec", "--transcript", p + ".txt",
                                      "--trace", p + ".trc"};
     if (tool == "fwprog-emu")
-        args.insert(args.end(), {"--image", referenceImage()});
+        args.insert(args.end(), {"--image", image});
+    else if (!payload.empty())
+        args.insert(args.end(), {"--payload", payload});
     args.insert(args.end(), faults.begin(), faults.end());
     Outputs o;
     o.run = emutest::runTool(tool, args);
@@ -105,6 +110,27 @@ void PrintTo(const Scenario &s, std::ostream *os)
     *os << s.name;
 }
 
+// Byte-identical transcripts, records and flash files, the same summary and
+// the same register trace from the two runners.
+void expectSameOutputs(const Outputs &host, const Outputs &emu)
+{
+    EXPECT_EQ(commonSummary(emu.run.err), commonSummary(host.run.err));
+    EXPECT_TRUE(emu.transcript == host.transcript) << "transcripts differ\nhost:\n" << host.transcript << "\nemulator:\n"
+                                                   << emu.transcript;
+    EXPECT_EQ(emu.record, host.record);
+    ASSERT_EQ(host.flash.size(), 138412032u);
+    EXPECT_TRUE(emu.flash == host.flash) << "flash files differ";
+    EXPECT_GT(host.trace.size(), 0u);
+    if (emu.trace != host.trace) {
+        std::istringstream a(host.trace), b(emu.trace);
+        std::string la, lb;
+        int n = 1;
+        while (std::getline(a, la) && std::getline(b, lb) && la == lb)
+            ++n;
+        ADD_FAILURE() << "register traces differ first at line " << n << ": host \"" << la << "\", emulator \"" << lb << "\"";
+    }
+}
+
 class EndToEnd : public ::testing::TestWithParam<Scenario> {};
 
 } // namespace
@@ -123,21 +149,7 @@ TEST_P(EndToEnd, EmulatedImageAndHostBuildAgree)
 
     EXPECT_EQ(host.run.status, sc.status) << host.run.err;
     EXPECT_EQ(emu.run.status, sc.status) << emu.run.err;
-    EXPECT_EQ(commonSummary(emu.run.err), commonSummary(host.run.err));
-    EXPECT_TRUE(emu.transcript == host.transcript) << "transcripts differ\nhost:\n" << host.transcript << "\nemulator:\n"
-                                                   << emu.transcript;
-    EXPECT_EQ(emu.record, host.record);
-    ASSERT_EQ(host.flash.size(), 138412032u);
-    EXPECT_TRUE(emu.flash == host.flash) << "flash files differ";
-    EXPECT_GT(host.trace.size(), 0u);
-    if (emu.trace != host.trace) {
-        std::istringstream a(host.trace), b(emu.trace);
-        std::string la, lb;
-        int n = 1;
-        while (std::getline(a, la) && std::getline(b, lb) && la == lb)
-            ++n;
-        ADD_FAILURE() << "register traces differ first at line " << n << ": host \"" << la << "\", emulator \"" << lb << "\"";
-    }
+    expectSameOutputs(host, emu);
     for (const std::string &line : sc.lines)
         EXPECT_TRUE(contains(host.transcript, line)) << "no \"" << line << "\" in\n" << host.transcript;
     if (sc.status != 3)
@@ -199,6 +211,37 @@ TEST(EndToEndReference, RerunOverItsOwnFlash)
     emutest::ToolRun check = emutest::runTool("fwcheck", {flash, std::string(ZELV_BIN_DIR) + "/fwprog.fwp"});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_TRUE(contains(check.out, "main copy in block 1023, mirror copy in block 1022")) << check.out;
+    std::filesystem::remove_all(dir);
+}
+
+// A smaller image set over a flash the reference job left (with factory-bad
+// blocks): its payload is placed and read by DMA like any other, whatever
+// room the flash file's mapping leaves around it, and both runners agree.
+TEST(EndToEndReference, QuarterPayloadOverAProgrammedFlash)
+{
+    const std::string quarterImage = emutest::targetBuildDir() + "/testprog/fwprog_quarter.bin";
+    if (!emutest::fileExists(quarterImage))
+        GTEST_SKIP() << quarterImage << " is not built";
+    std::string dir = emutest::scratchDir("e2e-quarter");
+    const std::string base = dir + "/base.nand", payload = dir + "/q.fwp";
+    emutest::ToolRun first = emutest::runTool("fwprog-host", {"--quiet", "--nand", base, "--bad-blocks", "3,40,300"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    emutest::ToolRun pack = emutest::runTool("fwpack", {ZELV_SOURCE_DIR "/bench/quarter.json", "--payload", payload});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    std::vector<uint8_t> baseFlash = emutest::readFile(base);
+    emutest::writeFile(dir + "/fwprog-host.nand", baseFlash);
+    emutest::writeFile(dir + "/fwprog-emu.nand", baseFlash);
+
+    Outputs host = runOne("fwprog-host", dir, {}, "", payload);
+    Outputs emu = runOne("fwprog-emu", dir, {}, quarterImage);
+    EXPECT_EQ(host.run.status, 0) << host.run.err;
+    EXPECT_EQ(emu.run.status, 0) << emu.run.err;
+    EXPECT_TRUE(contains(host.run.err, "verdict: SUCCESS")) << host.run.err;
+    expectSameOutputs(host, emu);
+    emutest::ToolRun check = emutest::runTool("fwcheck", {dir + "/fwprog-host.nand", payload});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_TRUE(contains(check.out, "fwcheck: consistent")) << check.out;
+    EXPECT_TRUE(contains(check.out, "partition 6 System ROM Data: recorded, data intact (1652000 bytes")) << check.out;
     std::filesystem::remove_all(dir);
 }
 

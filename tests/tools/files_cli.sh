@@ -36,7 +36,7 @@ cp p.fwp p2.fwp
 mkdir dir
 ln -s /proc/self/fd/1 stdout.lnk
 have_image=0
-[ -f "$IMAGE" ] && cp "$IMAGE" img.bin && have_image=1
+[ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
 
 # name | command | exit status | text of the last line on standard error | what must hold afterwards
 cases=(
@@ -90,6 +90,7 @@ cases=(
 )
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
+  "emulator: transcript over the ELF beside the image|$EMU --image img.bin --transcript img.elf|2|--transcript img.elf names the same file as the input ELF img.elf|cmp -s img.elf ${IMAGE%.bin}.elf"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name cmd want text after <<<"$c"

@@ -38,7 +38,13 @@ TEST(FwprogEmu, EveryStopConditionEndsTheRunWithItsReason)
         {"unmapped read", words({0xE3A01202, 0xE5910000}), sim::RunEnd::CpuFault, "unmapped read of 4 bytes at 0x20000000"},
         {"unmapped write", words({0xE3A01202, 0xE5810000}), sim::RunEnd::CpuFault, "unmapped write of 4 bytes at 0x20000000"},
         {"unmapped fetch", words({0xE3A0F202}), sim::RunEnd::CpuFault, "unmapped instruction fetch"},
-        {"budget", words({0xEAFFFFFE}), sim::RunEnd::Budget, "instruction budget of 100000 exhausted at 0x00100000"},
+        // Two blocks that branch to each other: a loop, but no block branches to itself.
+        {"budget", words({0xEAFFFFFF, 0xEAFFFFFD}), sim::RunEnd::Budget, "instruction budget of 100000 exhausted at 0x0010000"},
+        {"halt", words({0xEAFFFFFE}), sim::RunEnd::Halt, "branch to itself at 0x00100000"},
+        // mov r0, #0, then a block that counts in r0 and branches back to itself.
+        {"halt in a loop with a body", words({0xE3A00000, 0xE2800001, 0xEAFFFFFD}), sim::RunEnd::Halt, "branch to itself at 0x00100008"},
+        // A conditional branch back is a loop that may end: the budget ends it.
+        {"conditional branch to itself", words({0xE3500001, 0x1AFFFFFD}), sim::RunEnd::Budget, "budget"},
         // A model error stops the CPU: without the stop, the loop behind
         // the store would run into the budget.
         {"model error", words({0xE3A014EF, 0xE5810000, 0xEAFFFFFE}), sim::RunEnd::ModelError, "no block claims the write of 0x00000000 at 0xEF000000"},
@@ -54,12 +60,32 @@ TEST(FwprogEmu, EveryStopConditionEndsTheRunWithItsReason)
         emu::RunResult r = e.run(opt);
         EXPECT_EQ(r.end, c.end) << r.message;
         EXPECT_NE(r.message.find(c.text), std::string::npos) << r.message;
-        EXPECT_LT(r.instructions, 100002u);
+        EXPECT_LE(r.instructions, 100002u) << "more than the budget and the two-word block it ended in";
+        if (c.end == sim::RunEnd::Halt) {
+            EXPECT_LT(r.instructions, 10u) << "the halt was seen late";
+        }
         if (c.end == sim::RunEnd::ModelError) {
             EXPECT_LT(r.instructions, 1000u) << "the CPU ran on after the model error";
         }
         EXPECT_EQ(e.soc().end(), c.end);
     }
+}
+
+// Without an image map the emulator cannot tell code from data: it runs
+// nothing rather than redirect MPIDR reads that might be data.
+TEST(FwprogEmu, MpidrWithoutAnImageMapRunsNothing)
+{
+    emu::Emulator e;
+    ASSERT_TRUE(e.load(words({0xEE104FB0, 0xE3A0F000})));   // mrc p15, 0, r4, c0, c0, 5; mov pc, #0
+    emu::RunOptions opt;
+    opt.mpidr = 0x80000001u;
+    emu::RunResult r = e.run(opt);
+    EXPECT_EQ(r.end, sim::RunEnd::ModelError) << r.message;
+    EXPECT_NE(r.message.find("without the image's code ranges"), std::string::npos) << r.message;
+    EXPECT_EQ(r.instructions, 0u);
+    uint32_t w = 0;
+    ASSERT_TRUE(e.readMem(emu::kLoadAddr, &w, 4));
+    EXPECT_EQ(w, 0xEE104FB0u);
 }
 
 TEST(FwprogEmu, DmaMemoryIsTheEmulatedDram)
@@ -106,7 +132,7 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
     struct Case {
         const char *name;
         std::vector<std::string> args;
-        const char *text;
+        std::string text;
     };
     const Case cases[] = {
         {"missing image", {"--image", dir + "/none.bin", "--transcript", transcript, "--trace", trace}, "none.bin: cannot be read (No such file"},
@@ -119,6 +145,8 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
         {"record address wrapping", {"--image", wrap, "--transcript", transcript}, "(word 0x00000040 is 0xFFFFFFF0)"},
         {"unknown option", {"--image", good, "--transcript", transcript, "--flash", "x"}, "--flash"},
         {"bad budget", {"--image", good, "--transcript", transcript, "--max-instructions", "0"}, "--max-instructions"},
+        {"MPIDR without the image's ELF", {"--image", good, "--transcript", transcript, "--mpidr", "0x80000001"},
+         "--mpidr needs the image's ELF beside it to find its code: cannot open " + dir + "/good.elf"},
         {"unwritable transcript", {"--image", good, "--trace", trace, "--transcript", dir + "/no/such/dir/t.txt"}, "cannot be written"},
     };
     for (const Case &c : cases) {
@@ -140,7 +168,8 @@ TEST(FwprogEmu, HowTheRunEndsGivesTheExitStatus)
 {
     std::string dir = emutest::scratchDir("faults");
     emutest::writeFile(dir + "/udf.bin", emutest::vectorImage({0xE7F000F0}));
-    emutest::writeFile(dir + "/loop.bin", emutest::vectorImage({0xEAFFFFFE}));
+    emutest::writeFile(dir + "/loop.bin", emutest::vectorImage({0xEAFFFFFF, 0xEAFFFFFD}));
+    emutest::writeFile(dir + "/halt.bin", emutest::vectorImage({0xE3A00000, 0xEAFFFFFE}));
     emutest::writeFile(dir + "/jump.bin", emutest::vectorImage({0xE3A0F000}));
     // Stores the record's magic (0xB0329AC3) at 0x013C0000, then jumps to 0.
     emutest::writeFile(dir + "/record.bin", emutest::vectorImage({0xE59F1008, 0xE59F0008, 0xE5810000, 0xE3A0F000,
@@ -153,6 +182,11 @@ TEST(FwprogEmu, HowTheRunEndsGivesTheExitStatus)
     r = emutest::runEmu({"--image", dir + "/loop.bin", "--max-instructions", "5000"});
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("budget of 5000 exhausted"), std::string::npos) << r.err;
+    // A halt ends the run where it is, long before the default budget.
+    r = emutest::runEmu({"--image", dir + "/halt.bin"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("run ended: firmware halted: branch to itself at 0x00100064\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("emulator: 4 instructions, pc 0x00100064"), std::string::npos) << r.err;
     r = emutest::runEmu({"--image", dir + "/jump.bin", "--record", dir + "/rec.bin"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("magic 0x00000000 (wrong)"), std::string::npos) << r.err;

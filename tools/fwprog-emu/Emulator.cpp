@@ -1,7 +1,9 @@
 #include "Emulator.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace emu {
@@ -28,6 +30,11 @@ constexpr uint32_t kMpidrSvc = 0xEF4D5000u;
 
 constexpr uint32_t kWfiMask = 0x0FFFFFFFu;
 constexpr uint32_t kWfi = 0x0320F003u;
+// b <label>, always executed: a signed 24-bit word offset from the PC + 8.
+constexpr uint32_t kBranchMask = 0xFF000000u;
+constexpr uint32_t kBranchAlways = 0xEA000000u;
+
+uint32_t branchTarget(uint32_t at, uint32_t insn) { return at + 8 + static_cast<uint32_t>(int32_t(insn << 8) >> 6); }
 
 std::string hex32(uint64_t v)
 {
@@ -36,7 +43,7 @@ std::string hex32(uint64_t v)
     return buf;
 }
 
-uc_engine *openCpu()
+uc_engine *openCpu(uint8_t *dram)
 {
     uc_engine *uc = nullptr;
     if (uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc) != UC_ERR_OK)
@@ -45,7 +52,7 @@ uc_engine *openCpu()
         uc_close(uc);
         throw std::runtime_error("the emulator has no Cortex-A9 model");
     }
-    if (uc_mem_map(uc, 0, kDramSize, UC_PROT_ALL) != UC_ERR_OK) {
+    if (uc_mem_map_ptr(uc, 0, kDramSize, UC_PROT_ALL, dram) != UC_ERR_OK) {
         uc_close(uc);
         throw std::runtime_error("cannot map the emulated DRAM");
     }
@@ -54,7 +61,8 @@ uc_engine *openCpu()
 
 } // namespace
 
-Emulator::Emulator() : uc_(openCpu()), mem_(uc_, kDramSize), soc_(mem_)
+Emulator::Emulator()
+    : dram_(std::make_unique<uint8_t[]>(kDramSize)), uc_(openCpu(dram_.get())), mem_(uc_, kDramSize), soc_(mem_)
 {
     windows_.reserve(sizeof sim::kPeripheralWindows / sizeof sim::kPeripheralWindows[0]);
     for (const sim::Window &w : sim::kPeripheralWindows) {
@@ -106,15 +114,25 @@ void Emulator::fault(sim::RunEnd why, const std::string &msg)
 
 void Emulator::patchMpidrReads()
 {
-    for (uint32_t off = 0; off + 4 <= imageSize_; off += 4) {
-        uint32_t w = 0;
-        uc_mem_read(uc_, kLoadAddr + off, &w, 4);
-        uint32_t rt = (w >> 12) & 0xFu;
-        if ((w & kMrcMpidrMask) == kMrcMpidr && rt != 15) {
-            uint32_t svc = kMpidrSvc | rt;
-            uc_mem_write(uc_, kLoadAddr + off, &svc, 4);
+    const uint32_t imageEnd = kLoadAddr + imageSize_;
+    for (const ImageMap::Range &c : map_->code) {
+        uint32_t from = std::max((c.begin + 3) & ~3u, kLoadAddr), to = std::min(c.end, imageEnd);
+        for (uint32_t a = from; a + 4 <= to; a += 4) {
+            uint32_t w = 0;
+            std::memcpy(&w, dram_.get() + a, 4);
+            uint32_t rt = (w >> 12) & 0xFu;
+            if ((w & kMrcMpidrMask) == kMrcMpidr && rt != 15) {
+                uint32_t svc = kMpidrSvc | rt;
+                uc_mem_write(uc_, a, &svc, 4);
+            }
         }
     }
+}
+
+void Emulator::halted(uint32_t branchAddr)
+{
+    std::string where = map_ ? map_->functionAt(branchAddr) : "";
+    fault(sim::RunEnd::Halt, "branch to itself at " + hex32(branchAddr) + (where.empty() ? "" : " in " + where));
 }
 
 uint64_t Emulator::mmioRead(uc_engine *uc, uint64_t offset, unsigned size, void *user)
@@ -147,10 +165,28 @@ void Emulator::mmioWrite(uc_engine *uc, uint64_t offset, unsigned size, uint64_t
         uc_emu_stop(uc);
 }
 
-void Emulator::onBlock(uc_engine *uc, uint64_t, uint32_t size, void *user)
+void Emulator::onBlock(uc_engine *uc, uint64_t addr, uint32_t size, void *user)
 {
     Emulator *e = static_cast<Emulator *>(user);
     e->executed_ += (size + 3) / 4;
+    // Code runs from DRAM only: the block's words are read in place.
+    if (size >= 4 && addr + size <= kDramSize) {
+        const uint8_t *code = e->dram_.get() + addr;
+        uint32_t last = 0, at = static_cast<uint32_t>(addr) + size - 4;
+        std::memcpy(&last, code + size - 4, 4);
+        if ((last & kBranchMask) == kBranchAlways && branchTarget(at, last) == addr) {
+            bool waits = false;
+            for (uint32_t off = 0; off + 4 < size; off += 4) {
+                uint32_t w = 0;
+                std::memcpy(&w, code + off, 4);
+                waits = waits || (w & kWfiMask) == kWfi;
+            }
+            if (!waits) {
+                e->halted(at);
+                return;
+            }
+        }
+    }
     if (e->executed_ > e->budget_ && !e->budgetHit_) {
         e->budgetHit_ = true;
         uc_emu_stop(uc);
@@ -214,11 +250,13 @@ RunResult Emulator::run(const RunOptions &opt)
     faultMsg_.clear();
     if (opt.mpidr) {
         mpidr_ = *opt.mpidr;
-        soc_.cpu().mpidr = mpidr_;
-        patchMpidrReads();
+        if (map_)
+            patchMpidrReads();
+        else
+            fault(sim::RunEnd::ModelError, "MPIDR reads redirected without the image's code ranges");
     }
 
-    uc_err err = uc_emu_start(uc_, kLoadAddr, opt.stopAt, 0, 0);
+    uc_err err = faultEnd_ == sim::RunEnd::None ? uc_emu_start(uc_, kLoadAddr, opt.stopAt, 0, 0) : UC_ERR_OK;
 
     syncCpu();
     RunResult r;

@@ -2,15 +2,22 @@
 // peripheral windows and emulated DRAM everywhere else. A raw image is loaded
 // at 0x00100000 and run from its first word until the program counter reaches
 // the stop address (0: the jump back to the boot ROM).
+//
+// A block of code that ends with an unconditional branch to its own first
+// instruction, with no wait for an interrupt in it, is a halt (ZELV_HALT on
+// the target): the run ends there with RunEnd::Halt, the branch's address
+// and, when the image map is set, the function that holds it.
 #ifndef FWPROG_EMU_EMULATOR_H
 #define FWPROG_EMU_EMULATOR_H
 
+#include "ImageMap.h"
 #include "Soc.h"
 #include "UcMemory.h"
 
 #include <unicorn/unicorn.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +36,9 @@ struct RunOptions {
     uint64_t maxInstructions = kDefaultMaxInstructions;
     // The run ends when the program counter reaches this address.
     uint32_t stopAt = 0;
-    // When set, every MPIDR read of the image returns this value.
+    // When set, every MPIDR read in the code of the image map returns this
+    // value (the run ends as a model error when no image map is set). Data
+    // outside the code ranges is never touched.
     std::optional<uint32_t> mpidr;
 };
 
@@ -52,6 +61,8 @@ public:
 
     // Copies the image to kLoadAddr. False when it is empty or too large.
     bool load(const std::vector<uint8_t> &image);
+    // Where the loaded image's code lies and its function names (from its ELF).
+    void setImageMap(ImageMap map) { map_ = std::move(map); }
     RunResult run(const RunOptions &opt);
 
     uint32_t reg(int ucReg);
@@ -79,12 +90,15 @@ private:
         synced_ = executed_;
     }
     void patchMpidrReads();
+    void halted(uint32_t branchAddr);
 
+    std::unique_ptr<uint8_t[]> dram_;   // the emulated DRAM, mapped into the CPU
     uc_engine *uc_;
     UcMemory mem_;
     sim::Soc soc_;
     std::vector<Window> windows_;
     uint32_t imageSize_ = 0;
+    std::optional<ImageMap> map_;
 
     // Per run
     uint64_t executed_ = 0;

@@ -18,6 +18,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,8 @@ int main(int argc, char **argv)
     hostio::addNumber(app, "--max-instructions", maxInstructions, 1, UINT64_MAX,
                       "end the run after about N instructions (default 5000000000)");
     CLI::Option *mpidrOpt = hostio::addNumber(app, "--mpidr", mpidr, 0, UINT32_MAX,
-                                              "value every MPIDR read returns (e.g. 0x80000001 for core 1)");
+                                              "value every MPIDR read in the image's code returns, the code as the ELF "
+                                              "beside the image gives it (e.g. 0x80000001 for core 1)");
     runner::addOptions(app, opt, true);
     int st = runner::parse(kProg, app, opt, argc, argv);
     if (st >= 0)
@@ -118,13 +120,21 @@ int main(int argc, char **argv)
         err = checkVectorBlock(imagePath, image);
     if (!err.empty())
         return runner::fail(kProg, 2, err);
-    st = runner::checkFiles(kProg, opt, {"--image", imagePath});
+    // The ELF beside the image names the function of a halt and tells the
+    // image's code from its data, which --mpidr must not rewrite.
+    std::string noMapWhy;
+    std::optional<emu::ImageMap> map = emu::readImageMap(emu::elfBeside(imagePath), image, emu::kLoadAddr, noMapWhy);
+    if (!map && mpidrOpt->count())
+        return runner::fail(kProg, 2, "--mpidr needs the image's ELF beside it to find its code: " + noMapWhy);
+    st = runner::checkFiles(kProg, opt, {{"--image", imagePath}, {"ELF", map ? emu::elfBeside(imagePath) : ""}});
     if (st >= 0)
         return st;
 
     emu::Emulator emu;
     if (!emu.load(image))
         return runner::fail(kProg, 2, "cannot load image " + imagePath);
+    if (map)
+        emu.setImageMap(std::move(*map));
     err = runner::prepare(emu.soc(), opt);
     if (!err.empty())
         return runner::fail(kProg, 2, err);

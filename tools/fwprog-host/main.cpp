@@ -11,6 +11,7 @@
 // Options, checks, summary and exit status are the emulator runner's: see
 // Runner.h.
 #include "FwPayload.h"
+#include "HostDma.h"
 #include "HostImages.h"
 #include "HostRun.h"
 #include "Runner.h"
@@ -40,9 +41,21 @@ int main(int argc, char **argv)
     fwpack::Payload payload;
     if (!fwpack::readPayloadFile(payloadPath, payload, err))
         return runner::fail(kProg, 2, err);
-    st = runner::checkFiles(kProg, opt, {"--payload", payloadPath});
+    st = runner::checkFiles(kProg, opt, {{"--payload", payloadPath}});
     if (st >= 0)
         return st;
+
+    // The images go where the firmware's DMA reaches them (HostDma.h).
+    zelvhost::ImageRange ranges[zelvhost::IMG_COUNT];
+    for (int i = 0; i < zelvhost::IMG_COUNT; ++i)
+        ranges[i] = {payload.slots[i].present, payload.slots[i].begin, payload.slots[i].end};
+    zelvhost::LoadedImages images(payload.bytes.data(), payload.bytes.size(), ranges);
+    if (!images.ok())
+        return runner::fail(kProg, 2, payloadPath + ": " + std::to_string(payload.bytes.size()) +
+                                          " bytes of images do not fit the host's DMA arena of " +
+                                          std::to_string(zelvhost::arenaSpan().size) + " bytes");
+    images.install();
+    std::memset(zelvhost::resultArea(), 0, zelvhost::kResultSize);
 
     sim::HostMemory mem;
     sim::Soc soc(mem);
@@ -50,13 +63,6 @@ int main(int argc, char **argv)
     if (!err.empty())
         return runner::fail(kProg, 2, err);
     soc.setAccessBudget(20000000000ull);
-
-    zelvhost::ImageRange ranges[zelvhost::IMG_COUNT];
-    for (int i = 0; i < zelvhost::IMG_COUNT; ++i)
-        ranges[i] = {payload.slots[i].present, payload.slots[i].begin, payload.slots[i].end};
-    zelvhost::LoadedImages images(payload.bytes.data(), payload.bytes.size(), ranges);
-    images.install();
-    std::memset(zelvhost::resultArea(), 0, zelvhost::kResultSize);
 
     runner::Outcome out;
     auto started = std::chrono::steady_clock::now();

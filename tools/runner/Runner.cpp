@@ -160,13 +160,13 @@ int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv)
     return -1;
 }
 
-int checkFiles(const char *prog, Options &opt, const hostio::Named &input)
+int checkFiles(const char *prog, Options &opt, const std::vector<hostio::Named> &inputs)
 {
     std::string err;
     opt.nand.imagePath = opt.nandPath;
     if (!sim::validateNandConfig(opt.nand, err))
         return fail(prog, kExitBadInput, err);
-    err = hostio::checkClashes({input}, {{"--nand", opt.nandPath},
+    err = hostio::checkClashes(inputs, {{"--nand", opt.nandPath},
                                          {"--record", opt.recordPath},
                                          {"--transcript", opt.transcriptPath},
                                          {"--trace", opt.tracePath},

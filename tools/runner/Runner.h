@@ -70,12 +70,12 @@ void addOptions(CLI::App &app, Options &opt, bool cpuTimeCounted);
 // (0 after --help, 2 on a bad option, the one line already printed).
 int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv);
 
-// Checks the fault scenario against the chip, that no output names the input
-// (the runner's payload or image, named by its option) or another output,
+// Checks the fault scenario against the chip, that no output names an input
+// (the runner's payload, or its image and the ELF beside it) or another output,
 // the flash file (not in use by another run, its size for the chip), and opens
 // it and every output, before anything runs and without changing any file.
 // The status to exit with (the line printed) when something is wrong, else -1.
-int checkFiles(const char *prog, Options &opt, const hostio::Named &input);
+int checkFiles(const char *prog, Options &opt, const std::vector<hostio::Named> &inputs);
 
 // Opens the trace, gives the chip its file and faults, echoes the console
 // unless quiet. Empty when all is well.

@@ -1,7 +1,7 @@
-// A minimal reader of 32-bit little-endian ELF files, for checks on the
-// target images: sections, symbols and the entry point.
-#ifndef TESTS_SUPPORT_ELFFILE_H
-#define TESTS_SUPPORT_ELFFILE_H
+// A minimal reader of 32-bit little-endian ELF files, for the target images:
+// sections (with their bytes), symbols and the entry point.
+#ifndef FWPROG_EMU_ELFFILE_H
+#define FWPROG_EMU_ELFFILE_H
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,11 @@
 #include <vector>
 
 namespace elf {
+
+constexpr uint32_t kShtProgbits = 1, kShtSymtab = 2, kShtNobits = 8;
+constexpr uint32_t kShfAlloc = 0x2, kShfExecInstr = 0x4;
+constexpr uint8_t kSttFunc = 2;
+constexpr uint16_t kEmArm = 40;
 
 struct Section {
     std::string name;
@@ -30,7 +35,8 @@ struct Symbol {
 
 class File {
 public:
-    // False (with error()) when the file is missing or not a 32-bit ELF.
+    // False (with error()) when the file cannot be read or is not a
+    // well-formed 32-bit little-endian ELF file.
     bool load(const std::string &path);
     const std::string &error() const { return error_; }
     uint32_t entry() const { return entry_; }
@@ -40,11 +46,14 @@ public:
     const Section *section(const std::string &name) const;
     // The symbol of that name, a global one preferred over a local one.
     std::optional<Symbol> symbol(const std::string &name) const;
+    // The file bytes of a section (empty for one without bytes in the file).
+    std::vector<uint8_t> bytes(const Section &s) const;
 
 private:
     std::string error_;
     uint32_t entry_ = 0;
     uint16_t machine_ = 0;
+    std::vector<uint8_t> file_;
     std::vector<Section> sections_;
     std::vector<Symbol> symbols_;
 };

@@ -1,5 +1,6 @@
 #include "ElfFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -26,16 +27,24 @@ std::string str(const std::vector<uint8_t> &b, size_t off)
     return s;
 }
 
+bool inFile(const std::vector<uint8_t> &b, uint64_t off, uint64_t len) { return off <= b.size() && len <= b.size() - off; }
+
 } // namespace
 
 bool File::load(const std::string &path)
 {
+    *this = File();
     std::ifstream f(path, std::ios::binary);
     if (!f) {
-        error_ = "cannot open " + path;
+        error_ = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> &b = file_;
+    b.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    if (f.bad()) {
+        error_ = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
     if (b.size() < 52 || std::memcmp(b.data(), "\x7f" "ELF", 4) != 0 || b[4] != 1 || b[5] != 1) {
         error_ = path + " is not a 32-bit little-endian ELF file";
         return false;
@@ -44,7 +53,7 @@ bool File::load(const std::string &path)
     entry_ = rd32(b, 24);
     uint32_t shoff = rd32(b, 32);
     uint16_t shentsize = rd16(b, 46), shnum = rd16(b, 48), shstrndx = rd16(b, 50);
-    if (shentsize < 40 || shoff + size_t(shnum) * shentsize > b.size() || shstrndx >= shnum) {
+    if (shentsize < 40 || !inFile(b, shoff, uint64_t(shnum) * shentsize) || shstrndx >= shnum) {
         error_ = path + ": bad section header table";
         return false;
     }
@@ -55,14 +64,18 @@ bool File::load(const std::string &path)
     for (uint16_t i = 0; i < shnum; ++i) {
         size_t h = shoff + size_t(i) * shentsize;
         raw[i] = {rd32(b, h), rd32(b, h + 4), rd32(b, h + 8), rd32(b, h + 12), rd32(b, h + 16), rd32(b, h + 20), rd32(b, h + 24), rd32(b, h + 36)};
+        if (raw[i].type != kShtNobits && !inFile(b, raw[i].offset, raw[i].size)) {
+            error_ = path + ": section " + std::to_string(i) + " lies beyond the end of the file";
+            return false;
+        }
     }
     for (const Raw &r : raw)
         sections_.push_back({str(b, raw[shstrndx].offset + r.name), r.type, r.flags, r.addr, r.offset, r.size});
     for (const Raw &r : raw) {
-        if (r.type != 2 /* SHT_SYMTAB */ || r.entsize < 16 || r.link >= shnum)
+        if (r.type != kShtSymtab || r.entsize < 16 || r.link >= shnum)
             continue;
         uint32_t strtab = raw[r.link].offset;
-        for (uint32_t off = r.offset + r.entsize; off + 16 <= r.offset + r.size; off += r.entsize) {
+        for (uint64_t off = uint64_t(r.offset) + r.entsize; off + 16 <= uint64_t(r.offset) + r.size; off += r.entsize) {
             Symbol s;
             s.name = str(b, strtab + rd32(b, off));
             s.value = rd32(b, off + 4);
@@ -95,6 +108,13 @@ std::optional<Symbol> File::symbol(const std::string &name) const
                 found = s;
         }
     return found;
+}
+
+std::vector<uint8_t> File::bytes(const Section &s) const
+{
+    if (s.type == kShtNobits || !inFile(file_, s.offset, s.size))
+        return {};
+    return std::vector<uint8_t>(file_.begin() + s.offset, file_.begin() + s.offset + s.size);
 }
 
 } // namespace elf

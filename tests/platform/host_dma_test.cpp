@@ -1,0 +1,155 @@
+// Where the host build keeps what the firmware hands to DMA, and what the
+// model does with a bus address outside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "FlashFixture.h"
+#include "FwprogImages.h"
+#include "HostDma.h"
+#include "ZelvFwImages.h"
+#include "ZelvNAND_AFND1G08U3.h"
+#include "ZelvRTSL_DMA.h"
+#include "ZelvRTSL_MMU.h"
+
+namespace {
+
+uint32_t addrOf(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// An address the address map leaves as it is and that lies in memory the
+// model knows, for n bytes.
+::testing::AssertionResult reachable(const void *p, size_t n)
+{
+    const uint32_t a = addrOf(p), last = a + uint32_t(n) - 1;
+    if (ZelvRTSL_MmuVirtToPhys(a) != a || ZelvRTSL_MmuVirtToPhys(last) != last)
+        return ::testing::AssertionFailure() << "0x" << std::hex << a << " is translated by the address map";
+    if (last >= zelvhost::kDmaLimit)
+        return ::testing::AssertionFailure() << "0x" << std::hex << last << " lies at or above the DMA limit";
+    if (!sim::HostMemory::known(a, n))
+        return ::testing::AssertionFailure() << "0x" << std::hex << a << " is not DMA memory to the model";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// The firmware's globals, its stack, the payload and the arena's blocks.
+TEST(HostDma, EverythingTheFirmwareHandsToDmaIsReachable)
+{
+    const zelvhost::Span arena = zelvhost::arenaSpan();
+    EXPECT_GT(arena.size, 0u);
+    EXPECT_LE(uint64_t(arena.base) + arena.size, zelvhost::kDmaLimit);
+
+    EXPECT_TRUE(reachable(ZelvRTSL_FioGetNandBuf(), ZELV_FIO_NAND_BUF_SIZE));
+    EXPECT_TRUE(reachable(&ZelvRTSL_DmaCtrl, sizeof ZelvRTSL_DmaCtrl));
+
+    FlashFixture f;
+    alignas(32) UINT8 onCallerStack[64];
+    uint32_t local = 0;
+    ASSERT_EQ(f.run([&] {
+                  alignas(32) UINT8 onFirmwareStack[4096];
+                  local = addrOf(onFirmwareStack);
+                  EXPECT_TRUE(reachable(onFirmwareStack, sizeof onFirmwareStack));
+              }),
+              sim::RunEnd::None);
+    EXPECT_GE(local, arena.base);
+    EXPECT_LT(local, arena.base + arena.size);
+    EXPECT_NE(local / 65536, addrOf(onCallerStack) / 65536) << "the body ran on the caller's stack";
+
+    std::unique_ptr<zelvhost::LoadedImages> images = fwtest::load(fwtest::referencePayload());
+    ASSERT_TRUE(images->ok());
+    EXPECT_EQ(addrOf(images->base()) % 2048, 0u);
+    EXPECT_TRUE(reachable(images->base(), images->size()));
+    fwtest::clearImages();
+}
+
+// A block is exactly what was asked for, aligned, and known to the model
+// from its allocation to its release, not a byte more.
+TEST(HostDma, BlocksAreKnownForTheirBytesAndLifetime)
+{
+    const struct {
+        size_t size, align;
+    } cases[] = {{1, 32}, {100, 4}, {2048, 2048}, {4096, 32}, {139264, 32}, {4097, 4096}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes aligned to " + std::to_string(c.align));
+        void *p = zelvhost::dmaAlloc(c.size, c.align);
+        ASSERT_NE(p, nullptr);
+        const uint32_t a = addrOf(p);
+        EXPECT_EQ(a % c.align, 0u);
+        EXPECT_LT((a + c.size + c.align - 1) % 4096, c.align) << "the block does not end where its pages end";
+        EXPECT_EQ(static_cast<uint8_t *>(p)[c.size - 1], 0);
+        EXPECT_TRUE(reachable(p, c.size));
+        EXPECT_FALSE(sim::HostMemory::known(a, c.size + 1));
+        EXPECT_FALSE(sim::HostMemory::known(a - 1, 1));
+        zelvhost::dmaFree(p);
+        EXPECT_FALSE(sim::HostMemory::known(a, 1));
+    }
+    EXPECT_EQ(zelvhost::dmaAlloc(1, 3), nullptr);
+    EXPECT_EQ(zelvhost::dmaAlloc(size_t(zelvhost::arenaSpan().size) + 1), nullptr);
+}
+
+// The model refuses a transfer whose buffer lies outside the memory it
+// knows, as a model error naming the bus address and the trace position,
+// instead of reading or writing whatever lies there.
+TEST(HostDma, ModelRefusesAnUnknownBusAddress)
+{
+    void *heap = std::aligned_alloc(32, 4096);
+    ASSERT_NE(heap, nullptr);
+    // The firmware's stack is taken from the arena at the first run: take it
+    // now, so that nothing reuses the freed block's pages below.
+    {
+        FlashFixture warm;
+        ASSERT_EQ(warm.run([] {}), sim::RunEnd::None);
+    }
+    void *freed = zelvhost::dmaAlloc(4096);
+    zelvhost::dmaFree(freed);
+    const struct {
+        const char *what;
+        uint32_t cpu, bus;   // the buffer's CPU address and the bus address the firmware gives for it
+        bool program;
+    } cases[] = {
+        {"program from the heap", addrOf(heap), addrOf(heap), true},
+        {"read into the heap", addrOf(heap), addrOf(heap), false},
+        {"program from a freed arena block", addrOf(freed), addrOf(freed), true},
+        {"read into the window the map moves", 0xEF000100u, 0xDFFE0100u, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FlashFixture f;
+        ASSERT_TRUE(f.configure());
+        std::memset(heap, 0x3C, 4096);
+        UINT8 *buf = reinterpret_cast<UINT8 *>(uintptr_t(c.cpu));
+        EXPECT_EQ(f.run([&] {
+                      if (c.program)
+                          programPages(4, 0, 1, buf, nullptr, NAND_AREA_MAIN_ECC);
+                      else
+                          readPages(4, 0, 1, buf, nullptr, NAND_AREA_MAIN_ECC);
+                  }),
+                  sim::RunEnd::ModelError);
+        char bus[16];
+        std::snprintf(bus, sizeof bus, "0x%08X", c.bus);
+        const std::string &msg = f.soc.endMessage();
+        EXPECT_NE(msg.find(bus), std::string::npos) << msg;
+        EXPECT_NE(msg.find("is not in memory"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("(trace position "), std::string::npos) << msg;
+        EXPECT_EQ(f.soc.flash().chip().counters().pagePrograms, 0u);
+        EXPECT_TRUE(std::all_of((uint8_t *)heap, (uint8_t *)heap + 4096, [](uint8_t b) { return b == 0x3C; }));
+    }
+    std::free(heap);
+}
+
+// A payload the arena has no room for is not loaded: no image word points
+// anywhere (the host runner refuses it as bad input).
+TEST(HostDma, PayloadLargerThanTheArenaIsNotLoaded)
+{
+    const uint8_t bytes[16] = {};
+    zelvhost::ImageRange ranges[zelvhost::IMG_COUNT];
+    ranges[zelvhost::IMG_BST] = {true, 0, 16};
+    zelvhost::LoadedImages images(bytes, size_t(zelvhost::arenaSpan().size) + 1, ranges);
+    EXPECT_FALSE(images.ok());
+    EXPECT_EQ(images.beginOf(zelvhost::IMG_BST), 0u);
+    fwtest::clearImages();
+    images.install();
+    EXPECT_EQ(begin_bst_image, 0u);
+}
