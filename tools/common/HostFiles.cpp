@@ -1,7 +1,9 @@
 #include "HostFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,8 +63,6 @@ void onFatalSignal(int sig)
     raise(sig);
 }
 
-bool readAll(const std::string &path, std::string &out, std::string &err, uint64_t maxBytes);
-
 // The descriptor of this process that a path reaches through /dev/stdout,
 // /dev/fd/N or /proc/self/fd/N (following symlinks), or -1.
 int ownDescriptor(const std::string &path)
@@ -90,17 +90,56 @@ int ownDescriptor(const std::string &path)
     return -1;
 }
 
-bool readAll(const std::string &path, std::string &out, std::string &err, uint64_t maxBytes)
+// Reads fd to its end into out (a std::string or a byte vector), in place:
+// one buffer of the file's size when it has one.
+template <class Buffer>
+bool readInto(int fd, const std::string &path, Buffer &out, std::string &err, uint64_t maxBytes)
+{
+    out.clear();
+    struct stat st {};
+    uint64_t limit = maxBytes == UINT64_MAX ? UINT64_MAX : maxBytes + 1;
+    uint64_t expect = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    size_t used = 0;
+    out.resize(size_t(std::min<uint64_t>(std::min<uint64_t>(expect, limit) + 1, SIZE_MAX / 2)));
+    for (;;) {
+        if (used == out.size()) {
+            if (used >= limit)
+                break;
+            out.resize(size_t(std::min<uint64_t>(limit, uint64_t(used) * 2 + 65536)));
+        }
+        ssize_t n = ::read(fd, &out[used], out.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = ioError(path, "cannot be read", errno);
+            out.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        used += size_t(n);
+    }
+    out.resize(used);
+    return true;
+}
+
+template <class Buffer>
+bool readPath(const std::string &path, Buffer &out, std::string &err, uint64_t maxBytes)
 {
     int fd = openForReading(path, err);
     if (fd < 0)
         return false;
-    bool ok = readFd(fd, path, out, err, maxBytes);
+    bool ok = readInto(fd, path, out, err, maxBytes);
     ::close(fd);
     return ok;
 }
 
 } // namespace
+
+std::string ioError(const std::string &path, const char *what, int errnum)
+{
+    return path + ": " + what + " (" + std::strerror(errnum) + ")";
+}
 
 int openForReading(const std::string &path, std::string &err)
 {
@@ -120,29 +159,12 @@ int openForReading(const std::string &path, std::string &err)
 
 bool readFd(int fd, const std::string &path, std::string &out, std::string &err, uint64_t maxBytes)
 {
-    out.clear();
-    char buf[1 << 16];
-    for (;;) {
-        uint64_t room = maxBytes == UINT64_MAX ? sizeof buf : maxBytes + 1 - out.size();
-        if (room == 0)
-            break;
-        ssize_t n = ::read(fd, buf, room < sizeof buf ? size_t(room) : sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            err = ioError(path, "cannot be read", errno);
-            return false;
-        }
-        if (n == 0)
-            break;
-        out.append(buf, size_t(n));
-    }
-    return true;
+    return readInto(fd, path, out, err, maxBytes);
 }
 
-std::string ioError(const std::string &path, const char *what, int errnum)
+bool readFd(int fd, const std::string &path, std::vector<uint8_t> &out, std::string &err, uint64_t maxBytes)
 {
-    return path + ": " + what + " (" + std::strerror(errnum) + ")";
+    return readInto(fd, path, out, err, maxBytes);
 }
 
 FileId identify(const std::string &path)
@@ -196,16 +218,12 @@ std::string checkClashes(const std::vector<Named> &inputs, const std::vector<Nam
 
 bool readFile(const std::string &path, std::string &out, std::string &err, uint64_t maxBytes)
 {
-    return readAll(path, out, err, maxBytes);
+    return readPath(path, out, err, maxBytes);
 }
 
 bool readFile(const std::string &path, std::vector<uint8_t> &out, std::string &err, uint64_t maxBytes)
 {
-    std::string s;
-    if (!readAll(path, s, err, maxBytes))
-        return false;
-    out.assign(s.begin(), s.end());
-    return true;
+    return readPath(path, out, err, maxBytes);
 }
 
 int createTemp(const std::string &path, std::string &tempPath, std::string &err, const std::string &shown)

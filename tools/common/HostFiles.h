@@ -52,6 +52,8 @@ int openForReading(const std::string &path, std::string &err);
 // Reads fd to its end (at most maxBytes + 1 bytes, so that a caller sees a
 // file longer than maxBytes); messages name path.
 bool readFd(int fd, const std::string &path, std::string &out, std::string &err, uint64_t maxBytes = UINT64_MAX);
+bool readFd(int fd, const std::string &path, std::vector<uint8_t> &out, std::string &err,
+            uint64_t maxBytes = UINT64_MAX);
 
 // Reads the whole file, as openForReading and readFd do.
 bool readFile(const std::string &path, std::vector<uint8_t> &out, std::string &err, uint64_t maxBytes = UINT64_MAX);

@@ -48,16 +48,14 @@ bool loadFlash(const std::string &path, std::vector<uint8_t> &flash, std::string
         close(fd);
         return false;
     }
-    std::string bytes;
-    bool ok = hostio::readFd(fd, path, bytes, err, fwcheck::kFlashBytes);
+    bool ok = hostio::readFd(fd, path, flash, err, fwcheck::kFlashBytes);
     close(fd);
     if (!ok)
         return false;
-    if (bytes.size() != fwcheck::kFlashBytes) {
+    if (flash.size() != fwcheck::kFlashBytes) {
         err = path + ": not a flash file of " + std::to_string(fwcheck::kFlashBytes) + " bytes";
         return false;
     }
-    flash.assign(bytes.begin(), bytes.end());
     return true;
 }
 
