@@ -370,7 +370,9 @@ bool writePayloadFile(const std::string &path, const Payload &p, std::string &er
 bool readPayloadFile(const std::string &path, Payload &p, std::string &err)
 {
     p = Payload{};
-    std::vector<uint8_t> file;
+    // The whole file goes into p.bytes, and the index is taken off its front
+    // in place: no second buffer of the payload's size.
+    std::vector<uint8_t> &file = p.bytes;
     if (!hostio::readFile(path, file, err))
         return false;
     std::vector<uint8_t> idx(file.begin(), file.begin() + std::min<size_t>(file.size(), kFileIndexSize));
@@ -388,7 +390,7 @@ bool readPayloadFile(const std::string &path, Payload &p, std::string &err)
         err = path + ": payload file has bytes past its payload";
         return false;
     }
-    p.bytes.assign(file.begin() + kFileIndexSize, file.end());
+    file.erase(file.begin(), file.begin() + kFileIndexSize);
     for (int i = 0; i < NUM_SLOTS; ++i) {
         const uint8_t *e = &idx[24 + 16 * i];
         SlotPlace &s = p.slots[i];
