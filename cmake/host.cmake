@@ -36,13 +36,16 @@ set(ZELV_FW_PLATFORM zelv_platform)
 include(${CMAKE_SOURCE_DIR}/cmake/firmware.cmake)
 target_compile_definitions(zelv_fw_fwprog PRIVATE main=ZelvFwprog_Main)
 
-# The payload library of the image packer (tools/fwpack), also linked by the
-# host runner, the flash checker, the tests and the fuzz targets.
+# What every host program shares about files and command lines
+# (tools/common), and the payload library of the image packer (tools/fwpack),
+# also linked by the host runner, the flash checker, the tests and the fuzz
+# targets.
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/common ${CMAKE_BINARY_DIR}/tools/common)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(ZLIB REQUIRED)
 add_library(zelv_payload STATIC ${CMAKE_SOURCE_DIR}/tools/fwpack/FwPayload.cpp)
 target_include_directories(zelv_payload PUBLIC ${CMAKE_SOURCE_DIR}/tools/fwpack)
-target_link_libraries(zelv_payload PRIVATE nlohmann_json::nlohmann_json ZLIB::ZLIB zelv_warnings)
+target_link_libraries(zelv_payload PRIVATE zelv_hostio nlohmann_json::nlohmann_json ZLIB::ZLIB zelv_warnings)
 
 # The fuzz build (the "fuzz" preset): the firmware and the SoC model as above,
 # the fuzz targets, and nothing else.
@@ -52,8 +55,9 @@ if(ZELV_FUZZ)
   return()
 endif()
 
-# Command-line tools: one folder each under tools/.
+# Command-line tools: one folder each under tools/ (tools/common is above).
 file(GLOB ZELV_TOOL_DIRS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*/CMakeLists.txt)
+list(REMOVE_ITEM ZELV_TOOL_DIRS ${CMAKE_SOURCE_DIR}/tools/common/CMakeLists.txt)
 foreach(f ${ZELV_TOOL_DIRS})
   get_filename_component(d ${f} DIRECTORY)
   add_subdirectory(${d})

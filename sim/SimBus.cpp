@@ -2,7 +2,10 @@
 
 #include "Soc.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace sim {
 
@@ -40,12 +43,27 @@ bool Trace::openFile(const std::string &path)
     return file_ != nullptr;
 }
 
-void Trace::closeFile()
+bool Trace::openFd(int fd)
 {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    closeFile();
+    int own = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    file_ = own >= 0 ? fdopen(own, "w") : nullptr;
+    if (!file_ && own >= 0)
+        close(own);
+    return file_ != nullptr;
+}
+
+bool Trace::closeFile()
+{
+    if (!file_)
+        return true;
+    bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    int e = errno;
+    ok = std::fclose(file_) == 0 && ok;
+    if (!ok && errno == 0)
+        errno = e ? e : EIO;
+    file_ = nullptr;
+    return ok;
 }
 
 void Trace::record(const Access &a)

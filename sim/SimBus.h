@@ -71,7 +71,9 @@ public:
     void record(const Access &a);
     void setKeep(bool keep) { keep_ = keep; }
     bool openFile(const std::string &path);   // false when the file cannot be created
-    void closeFile();
+    bool openFd(int fd);                      // streams to a duplicate of fd
+    // Ends the streaming; false (errno set) when a write or the close failed.
+    bool closeFile();
     const std::vector<Access> &accesses() const { return log_; }
     void clear() { log_.clear(); }
     uint64_t count() const { return count_; }

@@ -1,24 +1,60 @@
 #include "SimFaults.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace sim {
 
-namespace {
-
-bool parseU64(const std::string &s, uint64_t &out)
+bool parseNumber(const std::string &s, uint64_t &out)
 {
-    if (s.empty() || s[0] == '-' || s[0] == '+' || s[0] == ' ')
+    bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    size_t i = hex ? 2 : 0;
+    if (i == s.size())
         return false;
-    errno = 0;
-    char *end = nullptr;
-    unsigned long long v = std::strtoull(s.c_str(), &end, 0);
-    if (errno != 0 || end == s.c_str() || *end != '\0')
-        return false;
+    uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        unsigned d;
+        if (c >= '0' && c <= '9')
+            d = unsigned(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            d = unsigned(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            d = unsigned(c - 'A' + 10);
+        else
+            return false;
+        uint64_t base = hex ? 16 : 10;
+        if (v > (UINT64_MAX - d) / base)
+            return false;
+        v = v * base + d;
+    }
     out = v;
     return true;
 }
+
+bool parseNumberIn(const std::string &option, const std::string &s, uint64_t lo, uint64_t hi, uint64_t &out,
+                   std::string &err)
+{
+    uint64_t v = 0;
+    bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    bool digits = !s.empty() && s.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789", hex ? 2 : 0) ==
+                                    std::string::npos;
+    if (!digits) {
+        err = option + ": \"" + s + "\" is not a number (decimal, or hexadecimal after 0x)";
+        return false;
+    }
+    if (!parseNumber(s, v) || v < lo || v > hi) {
+        err = option + ": " + s + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+namespace {
+
+bool parseU64(const std::string &s, uint64_t &out) { return parseNumber(s, out); }
 
 bool parseU32(const std::string &s, uint32_t &out)
 {
@@ -61,7 +97,7 @@ struct OptionInfo {
 const OptionInfo kOptions[] = {
     {"bad-blocks", true},   {"fail-erase", true}, {"fail-program", true},  {"bitflips", true},
     {"random-bitflips", true}, {"dma-error", true}, {"power-cut", true},   {"seed", true},
-    {"write-protect", false}, {"nand-image", true},
+    {"write-protect", false},
 };
 
 } // namespace
@@ -172,12 +208,6 @@ bool applyNandOption(NandConfig &cfg, const std::string &name, const std::string
     }
     if (name == "write-protect") {
         f.writeProtect = true;
-        return true;
-    }
-    if (name == "nand-image") {
-        if (value.empty())
-            return bad("a file path");
-        cfg.imagePath = value;
         return true;
     }
     err = "unknown NAND option --" + name;

@@ -66,14 +66,29 @@ struct NandConfig {
     // nanddump layout). Empty: the contents live in memory only. A file that
     // does not exist is created as a fresh chip (all 0xFF).
     std::string imagePath;
+    // An open descriptor of the image file to use instead of opening
+    // imagePath (which then only names it in messages): the chip takes a
+    // duplicate, so the caller keeps its own, and any lock on it, to the end.
+    int imageFd = -1;
+    bool imageNew = false;   // that file is new and empty: a fresh chip, written whole
     NandFaults faults;
 };
+
+// A number of the command line: decimal digits (leading zeros allowed, no
+// octal), or 0x and hexadecimal digits; no sign, no spaces. false when s is not
+// one or does not fit in 64 bits.
+bool parseNumber(const std::string &s, uint64_t &out);
+// The same for the value of option, between lo and hi; false with one line in
+// err that names the option and, for a number out of range, the range.
+bool parseNumberIn(const std::string &option, const std::string &s, uint64_t lo, uint64_t hi, uint64_t &out,
+                   std::string &err);
 
 // Applies one option, given without its leading dashes ("bad-blocks") and with
 // its value. Options: bad-blocks LIST (e.g. "3,17,100-103"), fail-erase
 // BLOCK[@N], fail-program BLOCK[:PAGE][@N], bitflips BLOCK:PAGE:SECTOR:COUNT,
 // random-bitflips RATE, dma-error TRANSFER[:read|:addr], power-cut N, seed S,
-// write-protect (no value), nand-image PATH. The list options may be repeated.
+// write-protect (no value). Numbers as parseNumber reads them. The list
+// options may be repeated.
 // false with a message in err for an unknown option or a bad value.
 bool applyNandOption(NandConfig &cfg, const std::string &name, const std::string &value, std::string &err);
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,15 +25,13 @@ void NandChip::releaseStorage()
         std::string err;
         (void)writeBack(err);
     }
-    if (map_) {
-        munmap(map_, mapBytes_);
-        map_ = nullptr;
-    }
     if (fd_ >= 0) {
         close(fd_);
         fd_ = -1;
     }
     fileFresh_ = false;
+    fromFile_ = false;
+    fileCut_ = false;
     blocks_.clear();
     dirty_.clear();
 }
@@ -44,6 +41,16 @@ bool NandChip::writeBack(std::string &err)
     if (fd_ < 0)
         return true;
     const NandGeometry &g = cfg_.geometry;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) {
+        err = cfg_.imagePath + ": cannot be written back (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (fileCut_ || (!fileFresh_ && uint64_t(st.st_size) != g.imageBytes())) {
+        err = cfg_.imagePath + ": cut to " + std::to_string(st.st_size) + " bytes by someone else during the run, " +
+              "not written back";
+        return false;
+    }
     size_t blockBytes = size_t(g.pagesPerBlock) * g.pageBytes();
     std::vector<uint8_t> erased;
     for (uint32_t b = 0; b < g.blocks; ++b) {
@@ -61,7 +68,7 @@ bool NandChip::writeBack(std::string &err)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                err = "cannot write NAND image " + cfg_.imagePath + " back: " + std::strerror(n < 0 ? errno : ENOSPC);
+                err = cfg_.imagePath + ": cannot be written back (" + std::strerror(n < 0 ? errno : ENOSPC) + ")";
                 return false;
             }
             done += size_t(n);
@@ -69,6 +76,28 @@ bool NandChip::writeBack(std::string &err)
         dirty_[b] = false;
     }
     fileFresh_ = false;
+    fromFile_ = true;
+    return true;
+}
+
+bool NandChip::readFile(uint8_t *dst, size_t size, uint64_t at)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = pread(fd_, dst + done, size - done, off_t(at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::memset(dst + done, 0xFF, size - done);
+            if (!fileCut_)
+                soc_.stop(RunEnd::ModelError, cfg_.imagePath + ": cannot be read (" +
+                                                  (n < 0 ? std::string(std::strerror(errno))
+                                                         : "cut short by someone else during the run") + ")");
+            fileCut_ = true;
+            return false;
+        }
+        done += size_t(n);
+    }
     return true;
 }
 
@@ -91,15 +120,19 @@ bool NandChip::configure(const NandConfig &cfg, std::string &err)
     blocks_.resize(g.blocks);
     dirty_.assign(g.blocks, false);
     if (!cfg_.imagePath.empty()) {
-        mapBytes_ = static_cast<size_t>(g.imageBytes());
         bool fresh = false;
-        fd_ = open(cfg_.imagePath.c_str(), O_RDWR);
-        if (fd_ < 0 && errno == ENOENT) {
-            fd_ = open(cfg_.imagePath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
-            fresh = true;
+        if (cfg_.imageFd >= 0) {
+            fd_ = fcntl(cfg_.imageFd, F_DUPFD_CLOEXEC, 3);
+            fresh = cfg_.imageNew;
+        } else {
+            fd_ = open(cfg_.imagePath.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd_ < 0 && errno == ENOENT) {
+                fd_ = open(cfg_.imagePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                fresh = true;
+            }
         }
         if (fd_ < 0) {
-            err = "cannot open NAND image " + cfg_.imagePath + ": " + std::strerror(errno);
+            err = cfg_.imagePath + ": cannot be opened (" + std::strerror(errno) + ")";
             return false;
         }
         struct stat st {};
@@ -109,22 +142,10 @@ bool NandChip::configure(const NandConfig &cfg, std::string &err)
             releaseStorage();
             return false;
         }
-        if (fresh && ftruncate(fd_, static_cast<off_t>(mapBytes_)) != 0) {
-            err = "cannot size NAND image " + cfg_.imagePath + ": " + std::strerror(errno);
-            releaseStorage();
-            return false;
-        }
-        if (fresh) {
-            fileFresh_ = true;   // erased throughout: written whole at the first write-back
-        } else {
-            void *p = mmap(nullptr, mapBytes_, PROT_READ, MAP_SHARED, fd_, 0);
-            if (p == MAP_FAILED) {
-                err = "cannot map NAND image " + cfg_.imagePath + ": " + std::strerror(errno);
-                releaseStorage();
-                return false;
-            }
-            map_ = static_cast<uint8_t *>(p);
-        }
+        // A new file is erased throughout and written whole at the first
+        // write-back; an existing one is read a page or a block at a time.
+        fileFresh_ = fresh;
+        fromFile_ = !fresh;
     }
     applyFactoryMarks();
     return true;
@@ -146,12 +167,17 @@ uint8_t *NandChip::pagePtr(uint32_t page, bool forWrite)
     uint32_t block = page / g.pagesPerBlock;
     std::unique_ptr<uint8_t[]> &blk = blocks_[block];
     if (!blk) {
-        if (!forWrite)
-            return map_ ? map_ + size_t(page) * g.pageBytes() : nullptr;
+        if (!forWrite) {
+            if (!fromFile_)
+                return nullptr;
+            readBuf_.resize(g.pageBytes());
+            readFile(readBuf_.data(), readBuf_.size(), uint64_t(page) * g.pageBytes());
+            return readBuf_.data();
+        }
         size_t n = size_t(g.pagesPerBlock) * g.pageBytes();
         blk.reset(new uint8_t[n]);
-        if (map_)
-            std::memcpy(blk.get(), map_ + size_t(block) * n, n);
+        if (fromFile_)
+            readFile(blk.get(), n, uint64_t(block) * n);
         else
             std::memset(blk.get(), 0xFF, n);
     }
@@ -202,7 +228,7 @@ bool NandChip::erase(uint32_t block, bool wpLow)
             return true;
         }
     ++eraseCount_[block];
-    if (map_) {
+    if (fromFile_) {
         std::memset(pagePtr(block * g.pagesPerBlock, true), 0xFF, size_t(g.pagesPerBlock) * g.pageBytes());
     } else {
         blocks_[block].reset();

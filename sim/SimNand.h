@@ -77,6 +77,7 @@ private:
     const uint8_t *pageRead(uint32_t page) const;
     bool cutNow(const char *what, uint32_t where);
     bool writeBack(std::string &err);
+    bool readFile(uint8_t *dst, size_t size, uint64_t at);
     void releaseStorage();
     void applyFactoryMarks();
 
@@ -91,13 +92,16 @@ private:
     std::mt19937_64 rng_;
 
     // Storage: a block's contents live in blocks_ from its first write on;
-    // before that they are the image file's, read through a read-only map
-    // (map_), or erased when there is no file or the file is new. Written
+    // before that they are the image file's, read a page at a time (into
+    // readBuf_), or erased when there is no file or the file is new. Written
     // blocks go back to the file by flush() and when the chip is released.
-    uint8_t *map_ = nullptr;
-    size_t mapBytes_ = 0;
+    // Reading, not mapping, the file: a file cut short under the run ends it
+    // with a model error instead of a bus error.
     int fd_ = -1;
     bool fileFresh_ = false;              // the whole file is still to be written
+    bool fromFile_ = false;               // unwritten blocks read from the file
+    bool fileCut_ = false;                // a read found the file shorter than the chip
+    std::vector<uint8_t> readBuf_;
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     std::vector<bool> dirty_;             // written since the last write-back
     std::vector<uint8_t> erasedPage_;

@@ -50,7 +50,7 @@ run --seed 7 --scenarios 1 --jobs 1 --fwprog-host "$T/corrupting"
 rc=$?
 check "corrupted image: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
 check "corrupted image: kind named" 'grep -q "^FAILED scenario 0: programmed image not intact: partition 2 Bootloader" "$T/out"'
-check "corrupted image: replay line" 'grep -q "replay: .*campaign --seed 7 --scenario 0$" "$T/out"'
+check "corrupted image: replay line" 'grep -q "replay: .*campaign --seed 7 --scenario 0 --payload .* --fwprog-host " "$T/out"'
 check "corrupted image: closing line" 'grep -qx "campaign: 0 passed, 1 failed" "$T/out"'
 
 run --seed 7 --scenarios 1 --jobs 1 --fwprog-host "$T/corrupting" --allow "programmed image not intact"

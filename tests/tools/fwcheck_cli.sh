@@ -38,7 +38,8 @@ done
 rc=$?
 check "blank flash: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
 check "blank flash: bootloader not recorded" 'grep -qxF "partition 2 Bootloader: not recorded (an image was given)" "$T/blank.out"'
-check "blank flash: four findings" '[ "$(grep -c "^inconsistent: " "$T/blank.out")" -eq 4 ]'
-check "blank flash: verdict" 'tail -n 1 "$T/blank.out" | grep -qxF "fwcheck: 4 inconsistencies"'
+check "blank flash: five findings" '[ "$(grep -c "^inconsistent: " "$T/blank.out")" -eq 5 ]'
+check "blank flash: the image not recorded is one" 'grep -qxF "inconsistent: partition 2 Bootloader: not recorded, though the payload has an image for it" "$T/blank.out"'
+check "blank flash: verdict" 'tail -n 1 "$T/blank.out" | grep -qxF "fwcheck: 5 inconsistencies"'
 check "blank flash: nothing on stderr" '[ ! -s "$T/blank.err" ]'
 exit $fail

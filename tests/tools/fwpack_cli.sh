@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fwpack from the command line: exit statuses, the one error line, and that a
-# bad manifest leaves no output file behind.
+# bad manifest touches no file: an earlier output stays as it was.
 set -u
 FWPACK=$1
 REFERENCE=$2
@@ -30,14 +30,14 @@ cases=(
 for c in "${cases[@]}"; do
   IFS='|' read -r name text want <<<"$c"
   printf '%s' "$text" >"$T/$name.json"
-  # An output of an earlier run must not survive either.
+  # An earlier output is left as it was.
   cp "$T/ref.fwp" "$T/$name.fwp"
   "$FWPACK" "$T/$name.json" --payload "$T/$name.fwp" --asm "$T/$name.S" 2>"$T/$name.err"
   rc=$?
   check "$name: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
   check "$name: one line on stderr" '[ "$(wc -l <"$T/$name.err")" -eq 1 ]'
   check "$name: line names the entry: $want (got: $(cat "$T/$name.err"))" 'grep -qF -- "$want" "$T/$name.err"'
-  check "$name: no output left" '[ ! -e "$T/$name.fwp" ] && [ ! -e "$T/$name.S" ] && [ -z "$(ls "$T" | grep tmp)" ]'
+  check "$name: no file touched" 'cmp -s "$T/ref.fwp" "$T/$name.fwp" && [ ! -e "$T/$name.S" ] && [ -z "$(ls -A "$T" | grep "^\.")" ]'
 done
 
 # Bad command line: exit 2.

@@ -124,6 +124,11 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
     std::vector<uint8_t> resetImg = ok;
     resetImg[0] = 0x17;   // b 0x64: not the reset handler's place
     emutest::writeFile(reset, resetImg);
+    // A record address whose 68 bytes would wrap past 0xFFFFFFFF into DRAM.
+    std::string wrap = dir + "/wrap.bin";
+    std::vector<uint8_t> wrapImg = ok;
+    wrapImg[0x40] = 0xF0, wrapImg[0x41] = 0xFF, wrapImg[0x42] = 0xFF, wrapImg[0x43] = 0xFF;
+    emutest::writeFile(wrap, wrapImg);
     std::string transcript = dir + "/t.txt", trace = dir + "/r.txt";
     struct Case {
         const char *name;
@@ -131,13 +136,14 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
         std::string text;
     };
     const Case cases[] = {
-        {"missing image", {"--image", dir + "/none.bin", "--transcript", transcript, "--trace", trace}, "cannot open image"},
+        {"missing image", {"--image", dir + "/none.bin", "--transcript", transcript, "--trace", trace}, "none.bin: cannot be read (No such file"},
         {"empty image", {"--image", empty, "--transcript", transcript, "--trace", trace}, "is empty"},
         {"image too large", {"--image", big, "--transcript", transcript, "--trace", trace}, "more than the 19791872 bytes"},
         {"not an image", {"--image", elf, "--transcript", transcript, "--trace", trace}, "is not a target image of this utility"},
         {"reset vector elsewhere", {"--image", reset, "--transcript", transcript}, "is not a target image of this utility"},
         {"shorter than the vector block", {"--image", shortImg, "--transcript", transcript}, "is truncated: 80 bytes"},
         {"vector past the end", {"--image", cut, "--transcript", transcript}, "leads to offset 0x000001FC"},
+        {"record address wrapping", {"--image", wrap, "--transcript", transcript}, "(word 0x00000040 is 0xFFFFFFF0)"},
         {"unknown option", {"--image", good, "--transcript", transcript, "--flash", "x"}, "--flash"},
         {"bad budget", {"--image", good, "--transcript", transcript, "--max-instructions", "0"}, "--max-instructions"},
         {"MPIDR without the image's ELF", {"--image", good, "--transcript", transcript, "--mpidr", "0x80000001"},

@@ -38,3 +38,16 @@ if(TARGET campaign)
     COMMAND campaign --seed 1 --scenarios 200 --jobs 8)
   set_tests_properties(campaign.bounded PROPERTIES LABELS campaign TIMEOUT 240)
 endif()
+
+# Files and command lines of every host program: aliasing, whole outputs,
+# write errors, directories, the flash file's lock and temporary name,
+# signals, numbers, the campaign's environment problems, the main job's own
+# options (the emulator's image cases skip without the target image).
+if(TARGET campaign AND TARGET fwcheck)
+  add_test(NAME files.cli
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/files_cli.sh $<TARGET_FILE:fwprog-host> $<TARGET_FILE:fwprog-emu>
+            $<TARGET_FILE:fwpack> $<TARGET_FILE:fwcheck> $<TARGET_FILE:campaign> $<TARGET_FILE:bench-loop>
+            ${CMAKE_SOURCE_DIR}/payload/reference.json ${CMAKE_SOURCE_DIR}/build/target/fwprog/fwprog.bin
+            ${CMAKE_SOURCE_DIR})
+  set_tests_properties(files.cli PROPERTIES LABELS tools TIMEOUT 300)
+endif()

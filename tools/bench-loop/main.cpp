@@ -6,6 +6,8 @@
 //
 //   bench-loop [INSTRUCTIONS]    (default 300000000, for each loop)
 //
+// Exit status: 0 measured; 2 a bad argument (one line); 3 a loop ended early.
+//
 // Two loops, one output line each:
 //   "mix instructions N seconds S per-second R"      the utility's mix as the
 //       emulator sees it: about five instructions a block, a load in each
@@ -15,6 +17,7 @@
 //       store replaced by a register move (stores take the slow path of this
 //       Unicorn build: it has no dirty-page tracking, so every store to RAM
 //       goes through its code-invalidation check).
+#include "CommandLine.h"
 #include "Emulator.h"
 
 #include <chrono>
@@ -74,10 +77,13 @@ bool measure(const char *name, bool store, uint64_t n)
 
 int main(int argc, char **argv)
 {
-    uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 0) : 300000000ull;
-    if (n == 0) {
-        std::fprintf(stderr, "usage: bench-loop [INSTRUCTIONS]\n");
-        return 2;
-    }
+    CLI::App app{"Runs two tight ARM loops in the emulator and prints how many instructions a second each ran",
+                 "bench-loop"};
+    uint64_t n = 300000000ull;
+    hostio::addNumber(app, "instructions", n, 1, UINT64_MAX, "instructions to run of each loop (default 300000000)");
+    app.footer(hostio::kNumbersHelp);
+    int st = hostio::parseCommandLine(app, "bench-loop", argc, argv);
+    if (st >= 0)
+        return st;
     return measure("mix", true, n) && measure("nostore", false, n) ? 0 : 3;
 }

@@ -78,8 +78,15 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &err
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A process group of its own: a ^C at the terminal stops the campaign,
+    // which lets the runs in progress end, instead of killing them.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), environ);
+    int rc = posix_spawn(&pid, cargv[0], &fa, &attr, cargv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
         r.kind = RunEnd::NotStarted;
@@ -127,7 +134,15 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &err
         size_t eol = err.find('\n', at);
         r.text = err.substr(at + tag.size(), eol == std::string::npos ? std::string::npos : eol - at - tag.size());
     }
-    if (r.exitStatus == 2) {
+    if (r.exitStatus == 4 || r.exitStatus == 127) {
+        // The runner's files could not be written, or it could not be started.
+        r.kind = RunEnd::Environment;
+        size_t last = err.find_last_of('\n', err.size() >= 2 ? err.size() - 2 : 0);
+        r.text = err.empty() ? argv[0] + ": cannot be started (exit status 127)"
+                             : err.substr(last == std::string::npos ? 0 : last + 1);
+        while (!r.text.empty() && r.text.back() == '\n')
+            r.text.pop_back();
+    } else if (r.exitStatus == 2) {
         r.kind = RunEnd::BadInput;
         size_t eol = err.find('\n');
         r.text = err.substr(0, eol);
@@ -466,8 +481,11 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
         fail(kindPrefix + "no end", end.text);
         return false;
     case RunEnd::BadInput:
-    case RunEnd::NotStarted:
         fail("runner error", end.text);
+        return false;
+    case RunEnd::NotStarted:
+    case RunEnd::Environment:
+        o_.environment = end.text;
         return false;
     }
 
@@ -619,19 +637,19 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
 
 void Judge::run()
 {
-    std::string c = setup_.campaign + " --seed " + std::to_string(s_.campaignSeed) + " --scenario " +
-                    std::to_string(s_.index);
-    o_.replay.push_back(c);
+    o_.replay.push_back(commandLine({setup_.campaign, "--seed", std::to_string(s_.campaignSeed), "--scenario",
+                                     std::to_string(s_.index), "--payload", setup_.payload, "--fwprog-host",
+                                     setup_.fwprogHost}));
     o_.replay.push_back("rm -f scenario.nand");
     o_.replay.push_back(commandLine(runnerArgs(s_.firstRunOptions(), true)));
     if (s_.hasPowerCut())
         o_.replay.push_back(commandLine(runnerArgs(s_.rerunOptions(), true)));
-    o_.replay.push_back(commandLine({setup_.fwcheck, "scenario.nand", setup_.payload}));
+    o_.replay.push_back(commandLine({setup_.fwcheck, "--recorded-only", "scenario.nand", setup_.payload}));
     note("faults: " + s_.describe());
 
     o_.cutSampled = s_.hasPowerCut();
     runOnce(false, o_.first, o_.firstSuccess);
-    if (o_.first.kind != RunEnd::PowerCut || !s_.hasPowerCut())
+    if (o_.first.kind != RunEnd::PowerCut || !s_.hasPowerCut() || !o_.environment.empty())
         return;
     o_.cutReached = true;
     runOnce(true, o_.rerun, o_.rerunSuccess);

@@ -35,7 +35,9 @@ struct Setup {
 
 // How a runner process ended.
 struct RunEnd {
-    enum Kind { Jump, PowerCut, Other, Hung, BadInput, NotStarted } kind = NotStarted;
+    // Environment: the runner could not be started or could not write its
+    // files (a full or unwritable folder), nothing the utility did.
+    enum Kind { Jump, PowerCut, Other, Hung, BadInput, NotStarted, Environment } kind = NotStarted;
     int exitStatus = -1;
     std::string text;   // the runner's "run ended" reason
 };
@@ -50,6 +52,7 @@ struct Outcome {
     std::vector<std::string> explained;           // deviations that the scenario's faults explain
     std::vector<std::string> log;                 // verbose report
     std::vector<std::string> replay;              // command lines that replay the scenario
+    std::string environment;                      // why the scenario could not be run, if so
 };
 
 Outcome runScenario(const Scenario &s, const Setup &setup);

@@ -11,9 +11,15 @@
 // prints its kind, its faults and the command lines that replay it.
 //
 // Exit status: 0 every scenario held, 1 at least one failed, 2 bad options or
-// files.
+// files, 3 a problem of the environment, not of the utility: the runner
+// missing or not started, the temporary folder not made or full (a runner
+// could not write its files), or a signal that stopped the campaign (the
+// scenarios in progress end, the totals so far are printed, the folder is
+// removed). One line on standard error says which.
 #include "Campaign.h"
+#include "CommandLine.h"
 #include "FwCheckInput.h"
+#include "HostFiles.h"
 #include "Scenario.h"
 
 #include <CLI/CLI.hpp>
@@ -24,7 +30,10 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,10 +44,17 @@
 
 namespace {
 
+constexpr int kExitEnvironment = 3;
+constexpr uint64_t kMaxScenarios = 10000000;
+
 // Set by SIGINT or SIGTERM: no new scenario starts, the ones running finish
 // and clean up, and the totals are printed.
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
+volatile std::sig_atomic_t g_stop = 0, g_signal = 0;
+void onSignal(int sig)
+{
+    g_stop = 1;
+    g_signal = sig;
+}
 
 std::string selfDir()
 {
@@ -58,9 +74,16 @@ bool isDir(const std::string &p)
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(p.c_str(), W_OK) == 0;
 }
 
+// The campaign's own folder: the scenarios' files, and whatever a runner
+// killed on its timeout left (its temporary flash file).
 void removeTree(const std::string &dir)
 {
-    // Only the scenario files are left, and only with --keep.
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                unlink((dir + "/" + e->d_name).c_str());
+        closedir(d);
+    }
     rmdir(dir.c_str());
 }
 
@@ -78,8 +101,7 @@ struct Totals {
 int main(int argc, char **argv)
 {
     CLI::App app{"Runs seeded fault scenarios of the programming utility and checks what they leave on the flash"};
-    uint64_t seed = 1, scenarios = 100, start = 0;
-    long long single = -1;
+    uint64_t seed = 1, scenarios = 100, start = 0, single = 0;
     unsigned jobs = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     std::string dir = selfDir();
     campaign::Setup setup;
@@ -88,24 +110,24 @@ int main(int argc, char **argv)
     setup.payload = dir + "/fwprog.fwp";
     std::string tmp;
     std::vector<std::string> allowed;
-    app.add_option("--seed", seed, "campaign seed");
-    app.add_option("--scenarios", scenarios, "number of scenarios");
-    app.add_option("--start", start, "first scenario number");
-    app.add_option("--scenario", single, "run this one scenario alone, reporting every step");
-    app.add_option("--jobs,-j", jobs, "scenarios run at once")->check(CLI::Range(1u, 256u));
+    hostio::addNumber(app, "--seed", seed, 0, UINT64_MAX, "campaign seed");
+    hostio::addNumber(app, "--scenarios", scenarios, 1, kMaxScenarios, "number of scenarios");
+    hostio::addNumber(app, "--start", start, 0, UINT64_MAX - kMaxScenarios, "first scenario number");
+    CLI::Option *singleOpt =
+        hostio::addNumber(app, "--scenario", single, 0, UINT64_MAX, "run this one scenario alone, reporting every step");
+    hostio::addNumber(app, "--jobs,-j", jobs, 1u, 256u, "scenarios run at once");
     app.add_option("--fwprog-host", setup.fwprogHost, "host runner");
     app.add_option("--fwcheck", setup.fwcheck, "flash checker, as named in replay lines");
     app.add_option("--payload", setup.payload, "payload file (fwpack output)");
     app.add_option("--tmpdir", tmp, "folder for the scenarios' files (default /dev/shm, else $TMPDIR or /tmp)");
-    app.add_option("--timeout", setup.timeoutSeconds, "seconds after which a run counts as hung");
+    hostio::addSeconds(app, "--timeout", setup.timeoutSeconds, 86400, "seconds after which a run counts as hung (default 60)");
     app.add_option("--allow", allowed,
                    "a failure kind that is reported but does not fail the campaign (a known fault); repeatable");
     app.add_flag("--keep", setup.keepFiles, "keep the scenarios' files (flash, record, transcript)");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError &e) {
-        return app.exit(e) == 0 ? 0 : 2;
-    }
+    app.footer(hostio::kNumbersHelp);
+    int st = hostio::parseCommandLine(app, "campaign", argc, argv);
+    if (st >= 0)
+        return st;
     setup.campaign = dir + "/campaign";
 
     std::string err;
@@ -114,8 +136,9 @@ int main(int argc, char **argv)
         return 2;
     }
     if (access(setup.fwprogHost.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "campaign: %s: not an executable\n", setup.fwprogHost.c_str());
-        return 2;
+        std::fprintf(stderr, "campaign: environment: %s\n",
+                     hostio::ioError(setup.fwprogHost, "cannot be run", errno).c_str());
+        return kExitEnvironment;
     }
     if (tmp.empty()) {
         const char *t = std::getenv("TMPDIR");
@@ -125,14 +148,15 @@ int main(int argc, char **argv)
     std::vector<char> tb(templ.begin(), templ.end());
     tb.push_back(0);
     if (!mkdtemp(tb.data())) {
-        std::fprintf(stderr, "campaign: cannot make a folder under %s\n", tmp.c_str());
-        return 2;
+        std::fprintf(stderr, "campaign: environment: %s\n",
+                     hostio::ioError(tmp, "cannot hold the scenarios' folder", errno).c_str());
+        return kExitEnvironment;
     }
     setup.workDir = tb.data();
 
     std::vector<uint64_t> indices;
-    if (single >= 0) {
-        indices.push_back((uint64_t)single);
+    if (singleOpt->count()) {
+        indices.push_back(single);
         setup.verbose = true;
         jobs = 1;
     } else {
@@ -146,8 +170,15 @@ int main(int argc, char **argv)
     std::atomic<size_t> next{0};
     std::mutex mu;
     Totals tot;
+    std::string environment;   // the first problem of the environment; it stops the campaign
     auto report = [&](const campaign::Scenario &s, const campaign::Outcome &o) {
         std::lock_guard<std::mutex> lock(mu);
+        if (!o.environment.empty()) {
+            if (environment.empty())
+                environment = "scenario " + std::to_string(o.index) + ": " + o.environment;
+            g_stop = 1;
+            return;
+        }
         tot.scenarios++;
         tot.cutsSampled += o.cutSampled;
         tot.cutsReached += o.cutReached;
@@ -182,7 +213,7 @@ int main(int argc, char **argv)
             for (size_t i = 1; i < o.replay.size(); i++)
                 std::printf("          %s\n", o.replay[i].c_str());
         }
-        if (single < 0 && tot.scenarios % 250 == 0)
+        if (!singleOpt->count() && tot.scenarios % 250 == 0)
             std::fprintf(stderr, "campaign: %llu of %zu scenarios done\n", (unsigned long long)tot.scenarios,
                          indices.size());
         std::fflush(stdout);
@@ -209,7 +240,7 @@ int main(int argc, char **argv)
         removeTree(setup.workDir);
 
     if (g_stop)
-        std::printf("\ncampaign: interrupted after %llu of %zu scenarios\n", (unsigned long long)tot.scenarios,
+        std::printf("\ncampaign: stopped after %llu of %zu scenarios\n", (unsigned long long)tot.scenarios,
                     indices.size());
     std::printf("\ncampaign: seed %llu, %llu scenarios, %u jobs, %.1f s\n", (unsigned long long)seed,
                 (unsigned long long)tot.scenarios, jobs, secs);
@@ -245,5 +276,15 @@ int main(int argc, char **argv)
     }
     std::printf("campaign: %llu passed, %llu failed\n", (unsigned long long)(tot.scenarios - tot.failedScenarios),
                 (unsigned long long)tot.failedScenarios);
-    return tot.failedScenarios || g_stop ? 1 : 0;
+    std::fflush(stdout);
+    if (!environment.empty()) {
+        std::fprintf(stderr, "campaign: environment: %s\n", environment.c_str());
+        return kExitEnvironment;
+    }
+    if (g_signal) {
+        std::fprintf(stderr, "campaign: environment: stopped by signal %d (%s)\n", int(g_signal),
+                     strsignal(int(g_signal)));
+        return kExitEnvironment;
+    }
+    return tot.failedScenarios ? 1 : 0;
 }

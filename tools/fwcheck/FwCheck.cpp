@@ -350,6 +350,7 @@ void Checker::checkTables()
     uint8_t spare[kSpareBytes];
     PageState st[3];
     uint8_t meta[kMetaBytes];
+    bool noImages = exp_.images.empty() && !exp_.hasDtb;
     for (uint32_t pg = 0; pg < 3; pg++) {
         st[pg] = readPage((uint32_t)blk, pg, pg < 2 ? ptb_ + kMainBytes * pg : meta, spare);
         if (st[pg] == PageState::Uncorrectable)
@@ -359,7 +360,9 @@ void Checker::checkTables()
     if (st[0] == PageState::Uncorrectable || st[1] == PageState::Uncorrectable) {
         tableState = "unreadable";
     } else if (st[0] == PageState::Erased && st[1] == PageState::Erased) {
-        finding(fmt("partition table: none in block %d (pages 0 and 1 erased)", blk));
+        // A payload without images leaves nothing to record.
+        if (!noImages)
+            finding(fmt("partition table: none in block %d (pages 0 and 1 erased)", blk));
         tableState = "none";
     } else {
         tablePresent_ = true;
@@ -376,7 +379,8 @@ void Checker::checkTables()
 
     bool metaOk = false;
     if (st[2] == PageState::Erased) {
-        finding(fmt("meta record: none in block %d (page 2 erased)", blk));
+        if (!noImages)
+            finding(fmt("meta record: none in block %d (page 2 erased)", blk));
         metaState = "none";
     } else if (st[2] == PageState::Uncorrectable) {
         metaState = "unreadable";

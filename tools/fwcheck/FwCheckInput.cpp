@@ -1,10 +1,10 @@
 #include "FwCheckInput.h"
 
 #include "FwPayload.h"
+#include "HostFiles.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace fwcheck {
@@ -36,17 +36,13 @@ uint32_t le32(const uint8_t *p)
 
 bool loadExpected(const std::string &path, Expected &exp, std::string &err)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err = path + ": cannot be read: " + std::strerror(errno);
+    std::string head;
+    if (!hostio::readFile(path, head, err, 7))
         return false;
-    }
-    char head[8] = {};
-    in.read(head, sizeof head);
-    in.close();
+    head.resize(8);
 
     fwpack::Payload p;
-    if (std::memcmp(head, "ZELVFWPK", 8) == 0) {
+    if (std::memcmp(head.data(), "ZELVFWPK", 8) == 0) {
         if (!fwpack::readPayloadFile(path, p, err))
             return false;
     } else {

@@ -1,6 +1,6 @@
 // fwcheck: checks a programmed flash against the images it should hold.
 //
-//   fwcheck FLASH PAYLOAD
+//   fwcheck [--recorded-only] FLASH PAYLOAD
 //
 // FLASH is a raw flash file (1024 blocks x 64 pages x (2048 + 64) bytes);
 // PAYLOAD is the packer's payload file or an image manifest (anything that
@@ -11,40 +11,48 @@
 // line per inconsistency, each starting "inconsistent: ", then the verdict
 // "fwcheck: consistent" or "fwcheck: N inconsistencies".
 //
+// Consistent: the tables agree, every recorded partition holds the image given
+// for it and every image given is recorded (--recorded-only: leaves out the
+// last, for a flash whose run reported images failed).
+//
 // Exit status: 0 consistent; 1 inconsistent; 2 bad input (command line, a file
-// missing or unreadable, a flash file of the wrong size, a payload or manifest
-// that cannot be read), with one line on standard error.
+// missing or unreadable, a directory, a flash file of the wrong size or in use
+// by a run, a payload or manifest that cannot be read), with one line on
+// standard error.
 #include "FwCheck.h"
 #include "FwCheckInput.h"
+#include "HostFiles.h"
+
+#include "CommandLine.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sys/file.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Reads the flash file under a shared lock: no run is writing it meanwhile.
 bool loadFlash(const std::string &path, std::vector<uint8_t> &flash, std::string &err)
 {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        err = path + ": cannot be read: " + std::strerror(errno);
+    int fd = hostio::openForReading(path, err);
+    if (fd < 0)
+        return false;
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        err = errno == EWOULDBLOCK ? path + ": in use by another run" : hostio::ioError(path, "cannot be locked", errno);
+        close(fd);
         return false;
     }
-    flash.assign(fwcheck::kFlashBytes, 0);
-    size_t n = std::fread(flash.data(), 1, flash.size(), f);
-    int extra = std::fgetc(f);
-    bool readErr = std::ferror(f) != 0;
-    std::fclose(f);
-    if (readErr) {
-        err = path + ": read error";
+    bool ok = hostio::readFd(fd, path, flash, err, fwcheck::kFlashBytes);
+    close(fd);
+    if (!ok)
         return false;
-    }
-    if (n != flash.size() || extra != EOF) {
+    if (flash.size() != fwcheck::kFlashBytes) {
         err = path + ": not a flash file of " + std::to_string(fwcheck::kFlashBytes) + " bytes";
         return false;
     }
@@ -59,14 +67,13 @@ int main(int argc, char **argv)
     std::string flashPath, payloadPath;
     app.add_option("flash", flashPath, "raw flash file (1024 blocks of 64 pages of 2048 + 64 bytes)")->required();
     app.add_option("payload", payloadPath, "payload file (fwpack output) or image manifest")->required();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "fwcheck: %s\n", e.what());
-        return 2;
-    }
+    bool recordedOnly = false;
+    app.add_flag("--recorded-only", recordedOnly,
+                 "check only the images the partition table records: an image of the payload that is not recorded "
+                 "is no inconsistency (a run that reported it failed)");
+    int st = hostio::parseCommandLine(app, "fwcheck", argc, argv);
+    if (st >= 0)
+        return st;
 
     std::string err;
     fwcheck::Expected exp;
@@ -77,6 +84,12 @@ int main(int argc, char **argv)
     }
 
     fwcheck::Report r = fwcheck::check(flash.data(), exp);
+    if (!recordedOnly)
+        for (const fwcheck::Image &img : exp.images)
+            if (img.partition >= 0 && r.parts[img.partition].state == fwcheck::PartState::NotRecorded)
+                r.findings.push_back("partition " + std::to_string(img.partition) + " " +
+                                     fwcheck::kPartitionNames[img.partition] +
+                                     ": not recorded, though the payload has an image for it");
     for (const std::string &l : r.lines)
         std::printf("%s\n", l.c_str());
     for (const std::string &f : r.findings)

@@ -1,12 +1,14 @@
 #include "FwPayload.h"
 
+#include "HostFiles.h"
+
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -246,19 +248,11 @@ ImageSpec parseEntry(const json &e, const std::string &dir, std::vector<std::str
         if (file.empty())
             throw Fail{"\"data\" names no file"};
         std::string full = file[0] == '/' ? file : dir + "/" + file;
-        std::ifstream in(full, std::ios::binary);
-        if (!in)
-            throw Fail{"data file \"" + file + "\" cannot be read: " + std::strerror(errno)};
-        in.seekg(0, std::ios::end);
-        std::streamoff size = in.tellg();
-        in.seekg(0);
-        if (size < 0)
-            throw Fail{"data file \"" + file + "\" cannot be read"};
-        if (static_cast<uint64_t>(size) > 0xFFFFFFFFull)
+        std::string why;
+        if (!hostio::readFile(full, s.data, why, 0xFFFFFFFFull))
+            throw Fail{"data file \"" + file + "\"" + why.substr(full.size() + 1)};
+        if (s.data.size() / 2 > 0x7FFFFFFFu)   // more than 32 bits of length (hosts with a wider size_t)
             throw Fail{"data file \"" + file + "\" is longer than 32 bits of length"};
-        s.data.resize(static_cast<size_t>(size));
-        if (size && !in.read(reinterpret_cast<char *>(s.data.data()), size))
-            throw Fail{"data file \"" + file + "\" cannot be read"};
         deps.push_back(full);
     } else if (d.is_object() && d.size() == 1 && d.contains("synthetic") && d["synthetic"].is_object()) {
         const json &syn = d["synthetic"];
@@ -282,14 +276,12 @@ bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std:
                    std::string &err)
 {
     images.clear();
-    std::ifstream in(path);
-    if (!in) {
-        err = path + ": cannot be read: " + std::strerror(errno);
+    std::string text;
+    if (!hostio::readFile(path, text, err))
         return false;
-    }
     json doc;
     try {
-        doc = json::parse(in);
+        doc = json::parse(text);
     } catch (const json::parse_error &e) {
         err = path + ": JSON syntax error at byte " + std::to_string(e.byte);
         return false;
@@ -351,7 +343,7 @@ bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std:
 
 static const char kFileMagic[8] = {'Z', 'E', 'L', 'V', 'F', 'W', 'P', 'K'};
 
-bool writePayloadFile(const std::string &path, const Payload &p, std::string &err)
+bool writePayloadFile(hostio::OutputFile &out, const Payload &p, std::string &err)
 {
     std::vector<uint8_t> idx(kFileIndexSize, 0);
     std::memcpy(idx.data(), kFileMagic, 8);
@@ -366,43 +358,39 @@ bool writePayloadFile(const std::string &path, const Payload &p, std::string &er
         put32(e + 8, p.slots[i].begin);
         put32(e + 12, p.slots[i].end);
     }
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        err = path + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(idx.data(), 1, idx.size(), f) == idx.size() &&
-              (p.bytes.empty() || std::fwrite(p.bytes.data(), 1, p.bytes.size(), f) == p.bytes.size());
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok)
-        err = path + ": write failed";
-    return ok;
+    return out.write(idx.data(), idx.size(), err) && (p.bytes.empty() || out.write(p.bytes.data(), p.bytes.size(), err));
+}
+
+bool writePayloadFile(const std::string &path, const Payload &p, std::string &err)
+{
+    hostio::OutputFile out;
+    return out.open(path, err) && writePayloadFile(out, p, err) && out.commit(err);
 }
 
 bool readPayloadFile(const std::string &path, Payload &p, std::string &err)
 {
     p = Payload{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err = path + ": cannot be read: " + std::strerror(errno);
+    // The whole file goes into p.bytes, and the index is taken off its front
+    // in place: no second buffer of the payload's size.
+    std::vector<uint8_t> &file = p.bytes;
+    if (!hostio::readFile(path, file, err))
         return false;
-    }
-    std::vector<uint8_t> idx(kFileIndexSize);
-    if (!in.read(reinterpret_cast<char *>(idx.data()), kFileIndexSize) || std::memcmp(idx.data(), kFileMagic, 8) != 0 ||
+    std::vector<uint8_t> idx(file.begin(), file.begin() + std::min<size_t>(file.size(), kFileIndexSize));
+    if (idx.size() != kFileIndexSize || std::memcmp(idx.data(), kFileMagic, 8) != 0 ||
         get32(&idx[8]) != 1 || get32(&idx[12]) != kFileIndexSize || get32(&idx[20]) != NUM_SLOTS) {
         err = path + ": not a payload file (fwpack output)";
         return false;
     }
     uint32_t len = get32(&idx[16]);
-    p.bytes.resize(len);
-    if (len && !in.read(reinterpret_cast<char *>(p.bytes.data()), len)) {
+    if (file.size() - kFileIndexSize < len) {
         err = path + ": payload file is cut short";
         return false;
     }
-    if (in.peek() != std::char_traits<char>::eof()) {
+    if (file.size() - kFileIndexSize > len) {
         err = path + ": payload file has bytes past its payload";
         return false;
     }
+    file.erase(file.begin(), file.begin() + kFileIndexSize);
     for (int i = 0; i < NUM_SLOTS; ++i) {
         const uint8_t *e = &idx[24 + 16 * i];
         SlotPlace &s = p.slots[i];

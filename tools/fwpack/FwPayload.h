@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace hostio {
+class OutputFile;
+}
+
 namespace fwpack {
 
 // Image slots, in the order the blobs are laid out.
@@ -83,7 +87,9 @@ bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std:
 
 // Payload file: a 2048-byte index (see FwPayload.cpp), then the payload bytes.
 constexpr uint32_t kFileIndexSize = 2048;
+// Written whole or not at all (see HostFiles.h); err names the file and the reason.
 bool writePayloadFile(const std::string &path, const Payload &p, std::string &err);
+bool writePayloadFile(hostio::OutputFile &out, const Payload &p, std::string &err);
 bool readPayloadFile(const std::string &path, Payload &p, std::string &err);
 
 // Assembly for the target build: .fwdata with the blobs (taken from the

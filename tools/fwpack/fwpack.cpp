@@ -2,47 +2,22 @@
 //
 //   fwpack MANIFEST --payload OUT.fwp [--asm OUT.S] [--depfile OUT.d]
 //
-// Exit status: 0 done; 2 bad command line or bad manifest (one line on
-// standard error naming the manifest entry, no output file left); 1 an output
-// file could not be written.
+// Exit status: 0 done; 2 bad command line, bad manifest, an output that names
+// the manifest, a data file or another output, or an output that cannot be
+// created (one line on standard error, no file touched); 1 an output file
+// could not be written (the file and the reason named, none of the outputs
+// left half-written).
 #include "FwPayload.h"
+#include "HostFiles.h"
+
+#include "CommandLine.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-std::vector<std::string> g_temps;
-
-void removeTemps()
-{
-    for (const std::string &t : g_temps)
-        std::remove(t.c_str());
-    g_temps.clear();
-}
-
-std::string tempFor(const std::string &path)
-{
-    std::string t = path + ".tmp" + std::to_string(getpid());
-    g_temps.push_back(t);
-    return t;
-}
-
-bool writeText(const std::string &path, const std::string &text, std::string &err)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        err = path + ": cannot be written";
-        return false;
-    }
-    return true;
-}
 
 std::string depEscape(const std::string &s)
 {
@@ -67,67 +42,60 @@ int main(int argc, char **argv)
     app.add_option("--payload", payloadOut, "payload file to write (loaded by the host runner)")->required();
     app.add_option("--asm", asmOut, "assembly file to write (linked into the target image's .fwdata)");
     app.add_option("--depfile", depOut, "make-style dependency file to write (manifest and data files)");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "fwpack: %s\n", e.what());
-        return 2;
-    }
+    int st = hostio::parseCommandLine(app, "fwpack", argc, argv);
+    if (st >= 0)
+        return st;
 
+    std::vector<hostio::Named> outputs = {{"--payload", payloadOut}, {"--asm", asmOut}, {"--depfile", depOut}};
+    std::string err = hostio::checkClashes({{"MANIFEST", manifest}}, outputs);
     std::vector<fwpack::ImageSpec> images;
     std::vector<std::string> deps;
-    std::string err;
     fwpack::Payload payload;
-    if (!fwpack::parseManifest(manifest, images, deps, err) || !fwpack::buildPayload(images, payload, err)) {
-        // Outputs of an earlier run would pass for this manifest's: remove them.
-        for (const std::string *p : {&payloadOut, &asmOut, &depOut})
-            if (!p->empty())
-                std::remove(p->c_str());
+    if (err.empty() && (!fwpack::parseManifest(manifest, images, deps, err) || !fwpack::buildPayload(images, payload, err)))
+        err = err.empty() ? "bad manifest" : err;
+    if (err.empty()) {
+        // The data files the manifest names are inputs too.
+        std::vector<hostio::Named> inputs = {{"MANIFEST", manifest}};
+        for (const std::string &d : deps)
+            inputs.push_back({"data file", d});
+        err = hostio::checkClashes(inputs, outputs);
+    }
+    if (!err.empty()) {
         std::fprintf(stderr, "fwpack: %s\n", err.c_str());
         return 2;
     }
 
-    // Every output is written under a temporary name and renamed only when
-    // all of them are complete, so a failure leaves none behind.
-    struct Out { std::string tmp, path; };
-    std::vector<Out> outs;
-    bool ok = true;
-    std::string tmp = tempFor(payloadOut);
-    ok = fwpack::writePayloadFile(tmp, payload, err);
-    outs.push_back({tmp, payloadOut});
+    // Every output is written under a temporary name and put in place only
+    // when all of them are complete, so a failure leaves none behind.
+    hostio::installCleanupOnSignals();
+    hostio::OutputFile payloadFile, asmFile, depFile;
+    bool ok = payloadFile.open(payloadOut, err) && (asmOut.empty() || asmFile.open(asmOut, err)) &&
+              (depOut.empty() || depFile.open(depOut, err));
+    if (!ok) {
+        std::fprintf(stderr, "fwpack: %s\n", err.c_str());
+        return 2;
+    }
+    ok = fwpack::writePayloadFile(payloadFile, payload, err);
     if (ok && !asmOut.empty()) {
-        tmp = tempFor(asmOut);
-        ok = writeText(tmp, fwpack::assemblySource(payload, payloadOut), err);
-        outs.push_back({tmp, asmOut});
+        std::string text = fwpack::assemblySource(payload, payloadOut);
+        ok = asmFile.write(text.data(), text.size(), err);
     }
     if (ok && !depOut.empty()) {
-        std::string d;
-        for (const Out &o : outs)
-            d += depEscape(o.path) + " ";
-        d += ":";
-        d += " " + depEscape(manifest);
+        std::string d = depEscape(payloadOut) + " ";
+        if (!asmOut.empty())
+            d += depEscape(asmOut) + " ";
+        d += ": " + depEscape(manifest);
         for (const std::string &f : deps)
             d += " " + depEscape(f);
         d += "\n";
-        tmp = tempFor(depOut);
-        ok = writeText(tmp, d, err);
-        outs.push_back({tmp, depOut});
+        ok = depFile.write(d.data(), d.size(), err);
     }
-    for (const Out &o : outs) {
-        if (!ok)
-            break;
-        std::remove(o.path.c_str());
-        if (std::rename(o.tmp.c_str(), o.path.c_str()) != 0) {
-            err = o.path + ": cannot be written";
-            ok = false;
-        }
+    {
+        hostio::SignalHold hold;
+        ok = ok && payloadFile.commit(err) && (asmOut.empty() || asmFile.commit(err)) &&
+             (depOut.empty() || depFile.commit(err));
     }
     if (!ok) {
-        for (const Out &o : outs)
-            std::remove(o.path.c_str());
-        removeTemps();
         std::fprintf(stderr, "fwpack: %s\n", err.c_str());
         return 1;
     }

@@ -9,14 +9,15 @@
 //
 // Options, checks, summary and exit status are the host runner's: see
 // Runner.h.
+#include "CommandLine.h"
 #include "Emulator.h"
+#include "HostFiles.h"
 #include "Runner.h"
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,24 +30,15 @@ constexpr uint32_t kRecordAddrOffset = 0x40;   // image word: where the record l
 // Reads the whole image; an error message when it is unusable.
 std::string readImage(const std::string &path, std::vector<uint8_t> &out)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return "cannot open image " + path + ": " + std::strerror(errno);
-    f.seekg(0, std::ios::end);
-    std::streamoff size = f.tellg();
-    f.seekg(0, std::ios::beg);
-    if (size < 0 || !f)
-        return "cannot read image " + path;
-    out.resize(static_cast<size_t>(size));
-    f.read(reinterpret_cast<char *>(out.data()), size);
-    if (f.bad() || f.gcount() != size)
-        return "cannot read image " + path;
+    std::string err;
+    if (!hostio::readFile(path, out, err, emu::kMaxImageSize))
+        return err;
     if (out.empty())
         return "image " + path + " is empty";
     if (out.size() > emu::kMaxImageSize) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "image %s is %zu bytes, more than the %" PRIu32 " bytes from 0x%08" PRIX32 " to 0x%08" PRIX32,
-                      path.c_str(), out.size(), emu::kMaxImageSize, emu::kLoadAddr, emu::kImageLimit);
+        std::snprintf(buf, sizeof buf, "image %s is more than the %" PRIu32 " bytes from 0x%08" PRIX32 " to 0x%08" PRIX32,
+                      path.c_str(), emu::kMaxImageSize, emu::kLoadAddr, emu::kImageLimit);
         return buf;
     }
     return "";
@@ -94,7 +86,7 @@ std::string checkVectorBlock(const std::string &path, const std::vector<uint8_t>
     }
     for (uint32_t off = 0x20; off < kVectorBytes; off += 4) {
         uint32_t w = word(image, off);
-        bool ok = off == 0x40 || off == 0x50 ? w >= emu::kLoadAddr && w + runner::kRecordSize <= emu::kDramSize : w == kNop;
+        bool ok = off == 0x40 || off == 0x50 ? w >= emu::kLoadAddr && uint64_t(w) + runner::kRecordSize <= emu::kDramSize : w == kNop;
         if (!ok)
             return "image " + path + " is not a target image of this utility (word " + hex32(off) + " is " + hex32(w) + ")";
     }
@@ -111,10 +103,11 @@ int main(int argc, char **argv)
     uint64_t maxInstructions = emu::kDefaultMaxInstructions;
     uint32_t mpidr = 0;
     app.add_option("--image", imagePath, "raw image, loaded at 0x00100000 (default: the reference target image)");
-    CLI::Option *budgetOpt =
-        app.add_option("--max-instructions", maxInstructions, "end the run after about N instructions (default 5000000000)");
-    budgetOpt->check(CLI::PositiveNumber);
-    CLI::Option *mpidrOpt = app.add_option("--mpidr", mpidr, "value every MPIDR read in the image's code returns, the code as the ELF beside the image gives it (e.g. 0x80000001 for core 1)");
+    hostio::addNumber(app, "--max-instructions", maxInstructions, 1, UINT64_MAX,
+                      "end the run after about N instructions (default 5000000000)");
+    CLI::Option *mpidrOpt = hostio::addNumber(app, "--mpidr", mpidr, 0, UINT32_MAX,
+                                              "value every MPIDR read in the image's code returns, the code as the ELF "
+                                              "beside the image gives it (e.g. 0x80000001 for core 1)");
     runner::addOptions(app, opt, true);
     int st = runner::parse(kProg, app, opt, argc, argv);
     if (st >= 0)
@@ -133,9 +126,9 @@ int main(int argc, char **argv)
     std::optional<emu::ImageMap> map = emu::readImageMap(emu::elfBeside(imagePath), image, emu::kLoadAddr, noMapWhy);
     if (!map && mpidrOpt->count())
         return runner::fail(kProg, 2, "--mpidr needs the image's ELF beside it to find its code: " + noMapWhy);
-    err = runner::checkFiles(opt);
-    if (!err.empty())
-        return runner::fail(kProg, 2, err);
+    st = runner::checkFiles(kProg, opt, {{"--image", imagePath}, {"ELF", map ? emu::elfBeside(imagePath) : ""}});
+    if (st >= 0)
+        return st;
 
     emu::Emulator emu;
     if (!emu.load(image))

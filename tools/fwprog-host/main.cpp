@@ -41,9 +41,9 @@ int main(int argc, char **argv)
     fwpack::Payload payload;
     if (!fwpack::readPayloadFile(payloadPath, payload, err))
         return runner::fail(kProg, 2, err);
-    err = runner::checkFiles(opt);
-    if (!err.empty())
-        return runner::fail(kProg, 2, err);
+    st = runner::checkFiles(kProg, opt, {{"--payload", payloadPath}});
+    if (st >= 0)
+        return st;
 
     // The images go where the firmware's DMA reaches them (HostDma.h).
     zelvhost::ImageRange ranges[zelvhost::IMG_COUNT];

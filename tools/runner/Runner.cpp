@@ -1,5 +1,7 @@
 #include "Runner.h"
 
+#include "CommandLine.h"
+
 #include "SimFio.h"
 #include "SimNand.h"
 #include "ZelvNAND_PartitionName.h"
@@ -11,6 +13,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -23,31 +28,88 @@ const std::chrono::steady_clock::time_point g_started = std::chrono::steady_cloc
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-bool writeFile(const std::string &path, const void *data, size_t size)
+// Opens the flash file and locks it for the run; a missing one is made under
+// a temporary name beside it. The exit status and its line in err, else -1.
+int openFlash(Options &opt, std::string &err)
 {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
+    const std::string &path = opt.nandPath;
+    RunFiles &f = opt.files;
+    f.flashFd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    bool isNew = false;
+    if (f.flashFd < 0 && errno == ENOENT) {
+        f.flashFd = hostio::createTemp(path, f.flashTemp, err);
+        if (f.flashFd < 0)
+            return kExitBadInput;
+        isNew = true;
+    } else if (f.flashFd < 0) {
+        err = hostio::ioError(path, "cannot be opened", errno);
+        return kExitBadInput;
+    }
+    if (flock(f.flashFd, LOCK_EX | LOCK_NB) != 0) {
+        err = errno == EWOULDBLOCK ? path + ": in use by another run" : hostio::ioError(path, "cannot be locked", errno);
+        return kExitBadInput;
+    }
+    struct stat st {};
+    if (fstat(f.flashFd, &st) != 0) {
+        err = hostio::ioError(path, "cannot be read", errno);
+        return kExitBadInput;
+    }
+    if (!isNew && !S_ISREG(st.st_mode)) {
+        err = path + ": not a regular file";
+        return kExitBadInput;
+    }
+    if (!isNew && uint64_t(st.st_size) != opt.nand.geometry.imageBytes()) {
+        err = path + ": " + std::to_string(st.st_size) + " bytes, a flash image of this chip has " +
+              std::to_string(opt.nand.geometry.imageBytes());
+        return kExitBadInput;
+    }
+    opt.nand.imageFd = f.flashFd;
+    opt.nand.imageNew = isNew;
+    return -1;
 }
 
-// An output file must be creatable before anything runs; one that does not
-// exist yet is not left behind by the check.
-bool canCreate(const std::string &path)
+// Writes the flash file back and, when it is new, puts it in place. Empty
+// when done, else the line.
+std::string finishFlash(sim::Soc &soc, Options &opt)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) && access(path.c_str(), W_OK) == 0;
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    std::remove(path.c_str());
-    return true;
+    std::string err;
+    RunFiles &f = opt.files;
+    if (!soc.flash().chip().flush(err))
+        return err;
+    if (f.flashFd < 0)
+        return "";
+    if (fsync(f.flashFd) != 0)
+        return hostio::ioError(opt.nandPath, "cannot be written back", errno);
+    if (!f.flashTemp.empty()) {
+        if (!hostio::renameInto(f.flashTemp, opt.nandPath, true, err))
+            return errno == EEXIST ? opt.nandPath + ": made by another run meanwhile; this run's flash is not kept" : err;
+        f.flashTemp.clear();
+    }
+    return "";
+}
+
+// Writes one output whole. Empty when done, else the line.
+std::string commitOutput(hostio::OutputFile &out, const void *data, size_t size)
+{
+    std::string err;
+    if (!out.isOpen())
+        return "";
+    if (!out.write(data, size, err) || !out.commit(err))
+        return err;
+    return "";
 }
 
 } // namespace
+
+RunFiles::~RunFiles()
+{
+    if (!flashTemp.empty()) {
+        unlink(flashTemp.c_str());
+        hostio::forgetTemp(flashTemp);
+    }
+    if (flashFd >= 0)
+        close(flashFd);
+}
 
 int fail(const char *prog, int status, const std::string &why)
 {
@@ -75,8 +137,9 @@ void addOptions(CLI::App &app, Options &opt, bool cpuTimeCounted)
     app.add_flag("--stats", opt.stats, statsHelp);
     app.add_option("--stats-json", opt.statsJsonPath, "write the statistics of --stats to this file as JSON");
     app.footer("Fault options: --bad-blocks LIST, --fail-erase BLOCK[@N], --fail-program BLOCK[:PAGE][@N],\n"
-               "--bitflips BLOCK:PAGE:SECTOR:COUNT, --random-bitflips RATE, --dma-error OP_INDEX[:read|:addr],\n"
-               "--power-cut N, --seed S, --write-protect (LIST: numbers and ranges, 3,10-12)");
+               "--bitflips BLOCK:PAGE:SECTOR:COUNT, --random-bitflips RATE, --dma-error TRANSFER[:read|:addr],\n"
+               "--power-cut N, --seed S, --write-protect (LIST: numbers and ranges, 3,10-12).\n" +
+               std::string(hostio::kNumbersHelp));
 }
 
 int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv)
@@ -97,40 +160,38 @@ int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv)
     return -1;
 }
 
-std::string checkFiles(Options &opt)
+int checkFiles(const char *prog, Options &opt, const std::vector<hostio::Named> &inputs)
 {
     std::string err;
-    if (!opt.nandPath.empty()) {
-        if (!opt.nand.imagePath.empty() && opt.nand.imagePath != opt.nandPath)
-            return "--nand and --nand-image name different files";
-        opt.nand.imagePath = opt.nandPath;
-    }
+    opt.nand.imagePath = opt.nandPath;
     if (!sim::validateNandConfig(opt.nand, err))
-        return err;
-    const std::string &flash = opt.nand.imagePath;
-    if (!flash.empty()) {
-        struct stat st;
-        if (stat(flash.c_str(), &st) == 0) {
-            if (!S_ISREG(st.st_mode) || access(flash.c_str(), R_OK | W_OK) != 0)
-                return flash + ": not a readable and writable file";
-            if (uint64_t(st.st_size) != opt.nand.geometry.imageBytes())
-                return flash + ": " + std::to_string(st.st_size) + " bytes, a flash image of this chip has " +
-                       std::to_string(opt.nand.geometry.imageBytes());
-        } else if (!canCreate(flash)) {
-            return flash + ": cannot be created";
-        }
+        return fail(prog, kExitBadInput, err);
+    err = hostio::checkClashes(inputs, {{"--nand", opt.nandPath},
+                                         {"--record", opt.recordPath},
+                                         {"--transcript", opt.transcriptPath},
+                                         {"--trace", opt.tracePath},
+                                         {"--stats-json", opt.statsJsonPath}});
+    if (!err.empty())
+        return fail(prog, kExitBadInput, err);
+    hostio::installCleanupOnSignals();
+    if (!opt.nandPath.empty()) {
+        int st = openFlash(opt, err);
+        if (st >= 0)
+            return fail(prog, st, err);
     }
-    for (const std::string *p : {&opt.recordPath, &opt.transcriptPath, &opt.tracePath, &opt.statsJsonPath})
-        if (!p->empty() && !canCreate(*p))
-            return *p + ": cannot be written";
-    return "";
+    RunFiles &f = opt.files;
+    for (auto o : {std::make_pair(&opt.recordPath, &f.record), std::make_pair(&opt.transcriptPath, &f.transcript),
+                   std::make_pair(&opt.tracePath, &f.trace), std::make_pair(&opt.statsJsonPath, &f.statsJson)})
+        if (!o.first->empty() && !o.second->open(*o.first, err))
+            return fail(prog, kExitBadInput, err);
+    return -1;
 }
 
 std::string prepare(sim::Soc &soc, const Options &opt)
 {
     std::string err;
-    if (!opt.tracePath.empty() && !soc.trace().openFile(opt.tracePath))
-        return opt.tracePath + ": cannot be written";
+    if (opt.files.trace.isOpen() && !soc.trace().openFd(opt.files.trace.fd()))
+        return hostio::ioError(opt.tracePath, "cannot be written", errno);
     if (!soc.flash().configure(opt.nand, err))
         return err;
     if (!opt.quiet)
@@ -211,27 +272,59 @@ std::string statsJson(const Stats &s)
     return j.dump(2) + "\n";
 }
 
-int finish(const char *prog, sim::Soc &soc, const Options &opt, const Outcome &out)
+int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
 {
     std::fflush(stdout);
     if (!opt.quiet && !soc.transcript().empty() && soc.transcript().back() != '\n')
         std::fputc('\n', stdout);
     std::fflush(stdout);
 
-    int status = 0;
-    std::string why, err;
-    if (!soc.flash().chip().flush(err)) {
-        status = 3;
-        why = err;
-    }
-    soc.trace().closeFile();
-    if (!opt.transcriptPath.empty() && !writeFile(opt.transcriptPath, soc.transcript().data(), soc.transcript().size())) {
-        status = 3;
-        why = opt.transcriptPath + ": cannot be written";
-    }
-
     bool reached = out.end == sim::RunEnd::JumpToZero;
     bool success = false, magicOk = false;
+    ZELV_FWPROG_RESULT_s rec{};
+    static_assert(sizeof rec == kRecordSize, "result record size");
+    if (reached && out.record) {
+        std::memcpy(&rec, out.record, sizeof rec);
+        magicOk = success = rec.Magic == ZELV_FWPROG_RESULT_MAGIC;
+        for (int i = 0; i < ZELV_NUM_FW_PARTITION; ++i)
+            if (rec.Flag[i] != 0 && (rec.Flag[i] >> 24) != 0)
+                success = false;
+    }
+
+    // Every output, the first failure ending the writing: what follows it is
+    // not left behind. A signal waits until the files are in place.
+    RunFiles &f = opt.files;
+    std::string why;
+    {
+        hostio::SignalHold hold;
+        why = finishFlash(soc, opt);
+        if (why.empty() && f.trace.isOpen()) {
+            if (!soc.trace().closeFile())
+                why = hostio::ioError(opt.tracePath, "cannot be written", errno);
+            else
+                f.trace.commit(why);
+        }
+        if (why.empty())
+            why = commitOutput(f.transcript, soc.transcript().data(), soc.transcript().size());
+        if (why.empty() && reached && out.record)
+            why = commitOutput(f.record, out.record, kRecordSize);
+        if (why.empty() && f.statsJson.isOpen()) {
+            std::string doc = statsJson(collectStats(prog, soc, opt, out));
+            why = commitOutput(f.statsJson, doc.data(), doc.size());
+        }
+        soc.trace().closeFile();
+        f.trace.discard();
+        f.transcript.discard();
+        f.statsJson.discard();
+        if (f.record.isOpen()) {
+            // No record from this run: one an earlier run left must not pass for it.
+            f.record.discard();
+            struct stat st {};
+            if (lstat(opt.recordPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                unlink(opt.recordPath.c_str());
+        }
+    }
+
     bool sayMsg = !out.message.empty() && out.message != sim::runEndName(out.end);
     std::fprintf(stderr, "%s: run ended: %s%s%s\n", prog, sim::runEndName(out.end), sayMsg ? ": " : "",
                  sayMsg ? out.message.c_str() : "");
@@ -239,54 +332,34 @@ int finish(const char *prog, sim::Soc &soc, const Options &opt, const Outcome &o
         std::fprintf(stderr, "record: none (%s)\n", out.noRecordWhy.c_str());
         std::fprintf(stderr, "verdict: FAIL\n");
     } else if (reached) {
-        ZELV_FWPROG_RESULT_s rec;
-        static_assert(sizeof rec == kRecordSize, "result record size");
-        std::memcpy(&rec, out.record, sizeof rec);
-        magicOk = success = rec.Magic == ZELV_FWPROG_RESULT_MAGIC;
         std::fprintf(stderr, "record: magic 0x%08X%s, bad-block bits 0x%08X\n", rec.Magic, magicOk ? "" : " (wrong)",
                      rec.BadBlockInfo);
         for (int i = 0; i < ZELV_NUM_FW_PARTITION; ++i) {
             if (rec.Flag[i] == 0)
                 continue;
-            int code = -int(rec.Flag[i] >> 24);
-            if (code != 0)
-                success = false;
-            std::fprintf(stderr, "  %2d %-26s code %3d  length 0x%06X\n", i, ZelvNAND_PartitionName[i], code,
-                         rec.Flag[i] & 0xFFFFFFu);
+            std::fprintf(stderr, "  %2d %-26s code %3d  length 0x%06X\n", i, ZelvNAND_PartitionName[i],
+                         -int(rec.Flag[i] >> 24), rec.Flag[i] & 0xFFFFFFu);
         }
         std::fprintf(stderr, "verdict: %s\n", success ? "SUCCESS" : "FAIL");
-        if (!opt.recordPath.empty() && !writeFile(opt.recordPath, out.record, kRecordSize)) {
-            status = 3;
-            why = opt.recordPath + ": cannot be written";
-        }
     }
     const sim::NandCounters &n = soc.flash().chip().counters();
     std::fprintf(stderr, "flash: %llu page reads, %llu page programs, %llu block erases\n", (unsigned long long)n.pageReads,
                  (unsigned long long)n.pagePrograms, (unsigned long long)n.blockErases);
     if (!out.extra.empty())
         std::fprintf(stderr, "%s\n", out.extra.c_str());
-    if (opt.stats || !opt.statsJsonPath.empty()) {
-        Stats st = collectStats(prog, soc, opt, out);
-        if (opt.stats)
-            std::fputs(formatStats(st).c_str(), stderr);
-        if (!opt.statsJsonPath.empty()) {
-            std::string doc = statsJson(st);
-            if (!writeFile(opt.statsJsonPath, doc.data(), doc.size())) {
-                status = 3;
-                why = opt.statsJsonPath + ": cannot be written";
-            }
-        }
-    }
+    if (opt.stats)
+        std::fputs(formatStats(collectStats(prog, soc, opt, out)).c_str(), stderr);
 
-    if (status != 0)
-        return fail(prog, status, why);
+    if (!why.empty())
+        return fail(prog, kExitWriteFailed, why);
     if (!reached)
-        return fail(prog, 3, std::string("the run did not reach the jump to address 0 (") + sim::runEndName(out.end) + ")");
+        return fail(prog, kExitNoEnd,
+                    std::string("the run did not reach the jump to address 0 (") + sim::runEndName(out.end) + ")");
     if (!success)
-        return fail(prog, 1, !out.record ? "the run left no result record"
-                             : !magicOk  ? "the result record's magic is wrong"
-                                         : "the utility reported FAIL");
-    return 0;
+        return fail(prog, kExitFail, !out.record ? "the run left no result record"
+                                     : !magicOk  ? "the result record's magic is wrong"
+                                                 : "the utility reported FAIL");
+    return kExitSuccess;
 }
 
 } // namespace runner

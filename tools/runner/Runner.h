@@ -6,12 +6,21 @@
 //
 // Exit status: 0 the run reached the jump to address 0 with a valid record
 // and the SUCCESS verdict; 1 it reached the jump with the FAIL verdict or
-// without a valid record; 2 bad options or files (nothing run, the flash file
-// untouched); 3 the run did not reach the jump (power cut, model error, CPU
-// fault, budget, parked core) or its results could not be written.
+// without a valid record; 2 bad options or files, or the flash file in use by
+// another run (nothing run, no file touched); 3 the run did not reach the jump
+// (power cut, model error, CPU fault, budget, parked core); 4 the flash file
+// or another output could not be written (the first failure named with its
+// reason; no output is left half-written).
+//
+// Files: no output may name an input or another output. The flash file is
+// locked for the run; a new one is built under a temporary name in its folder
+// and appears when the run ends. Every other output is written whole when
+// the run ends, or not at all; a record file that this run does not replace
+// is removed, so that it never describes an earlier run.
 #ifndef TOOLS_RUNNER_RUNNER_H
 #define TOOLS_RUNNER_RUNNER_H
 
+#include "HostFiles.h"
 #include "SimFaults.h"
 #include "Soc.h"
 
@@ -26,6 +35,20 @@ namespace runner {
 
 constexpr size_t kRecordSize = 68;
 
+// The exit statuses above.
+enum Exit { kExitSuccess = 0, kExitFail = 1, kExitBadInput = 2, kExitNoEnd = 3, kExitWriteFailed = 4 };
+
+// The files of a run, open from checkFiles to finish.
+struct RunFiles {
+    RunFiles() = default;
+    RunFiles(const RunFiles &) = delete;
+    RunFiles &operator=(const RunFiles &) = delete;
+    ~RunFiles();
+    int flashFd = -1;                     // the flash file, locked for the run
+    std::string flashTemp;                // a new flash: built here, renamed at the end
+    hostio::OutputFile record, transcript, trace, statsJson;
+};
+
 struct Options {
     sim::NandConfig nand;                 // chip file and fault scenario
     std::string nandPath, recordPath, transcriptPath, tracePath;
@@ -33,6 +56,7 @@ struct Options {
     bool stats = false;                   // print the run's statistics
     std::string statsJsonPath;            // and/or write them as JSON
     bool cpuTimeCounted = false;          // set by addOptions
+    RunFiles files;                       // set by checkFiles
 };
 
 // Adds the shared options to app, and the fault options to its help.
@@ -46,10 +70,12 @@ void addOptions(CLI::App &app, Options &opt, bool cpuTimeCounted);
 // (0 after --help, 2 on a bad option, the one line already printed).
 int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv);
 
-// Checks the flash file (its size for the chip), the fault scenario against
-// the chip and that every output file can be written, before anything runs
-// and without touching the flash file. Empty when all is well.
-std::string checkFiles(Options &opt);
+// Checks the fault scenario against the chip, that no output names an input
+// (the runner's payload, or its image and the ELF beside it) or another output,
+// the flash file (not in use by another run, its size for the chip), and opens
+// it and every output, before anything runs and without changing any file.
+// The status to exit with (the line printed) when something is wrong, else -1.
+int checkFiles(const char *prog, Options &opt, const std::vector<hostio::Named> &inputs);
 
 // Opens the trace, gives the chip its file and faults, echoes the console
 // unless quiet. Empty when all is well.
@@ -91,9 +117,10 @@ std::string formatStats(const Stats &s);
 // The JSON document of --stats-json.
 std::string statsJson(const Stats &s);
 
-// Writes back the flash file, the transcript and the record, prints the
-// summary to standard error and returns the exit status.
-int finish(const char *prog, sim::Soc &soc, const Options &opt, const Outcome &out);
+// Writes back the flash file, the trace, the transcript, the record and the
+// statistics (SIGINT and SIGTERM held meanwhile), prints the summary to
+// standard error and returns the exit status.
+int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out);
 
 // Prints "prog: why" to standard error and returns status.
 int fail(const char *prog, int status, const std::string &why);

@@ -1,0 +1,288 @@
+#!/usr/bin/env bash
+# What the host programs do with files and command lines: no output over an
+# input (by path, symlink and hard link), outputs whole or not at all with
+# write errors named, a directory refused by every program, the flash file
+# locked for one run and made under a temporary name, signals during a run
+# and during the write-back, a flash file cut short under a run, a stale
+# record removed, fwcheck's verdict on images not recorded, numbers and
+# ranges of every option, the campaign's environment problems, and the main
+# job's own options.
+#
+#   files_cli.sh FWPROG_HOST FWPROG_EMU FWPACK FWCHECK CAMPAIGN BENCH_LOOP MANIFEST TARGET_IMAGE SOURCE_DIR
+set -u
+HOST=$1 EMU=$2 FWPACK=$3 FWCHECK=$4 CAMPAIGN=$5 BENCH=$6 MANIFEST=$7 IMAGE=$8 SRC=$9
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+cd "$T" || exit 1
+set -m   # background runs get SIGINT like foreground ones
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+sum() { md5sum <"$1"; }
+nolitter() { [ -z "$(ls -A "${1:-.}" | grep '^\.')" ]; }
+# The spare byte 0 of page 0 of block $2 in flash file $1, in hex.
+mark() { xxd -s $(($2 * 64 * 2112 + 2048)) -l 1 -p "$1"; }
+
+# Fixtures: a payload, a programmed flash with its copy and links to it, a
+# manifest, files to keep, an empty folder.
+"$FWPACK" "$MANIFEST" --payload p.fwp || exit 1
+"$HOST" --payload p.fwp --nand f.nand --quiet 2>/dev/null || exit 1
+ln -s f.nand sym.nand
+ln f.nand hard.nand
+F=$(sum f.nand)
+cp "$MANIFEST" g.json
+printf '{bad' >bad.json
+printf 'keep' >keep.txt
+cp p.fwp p2.fwp
+mkdir dir
+ln -s /proc/self/fd/1 stdout.lnk
+have_image=0
+[ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
+
+# name | command | exit status | text of the last line on standard error | what must hold afterwards
+cases=(
+  "record over the flash|$HOST --payload p.fwp --nand f.nand --record f.nand|2|--record f.nand names the same file as the output --nand f.nand|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "transcript over the flash by symlink|$HOST --payload p.fwp --nand f.nand --transcript sym.nand|2|--transcript sym.nand names the same file|[ \"\$(sum f.nand)\" = \"$F\" ] && [ -L sym.nand ]"
+  "statistics over the flash by hard link|$HOST --payload p.fwp --nand f.nand --stats-json hard.nand|2|--stats-json hard.nand names the same file|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "trace over the flash|$HOST --payload p.fwp --nand f.nand --trace f.nand|2|--trace f.nand names the same file|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "transcript over the payload|$HOST --payload p.fwp --nand f.nand --transcript ./p.fwp|2|--transcript ./p.fwp names the same file as the input --payload p.fwp|cmp -s p.fwp p2.fwp"
+  "two outputs on one file|$HOST --payload p.fwp --nand f.nand --record r.rec --transcript r.rec|2|--transcript r.rec names the same file as the output --record r.rec|[ ! -e r.rec ]"
+  "packer: payload over a bad manifest|$FWPACK bad.json --payload bad.json|2|--payload bad.json names the same file as the input MANIFEST bad.json|[ \"\$(cat bad.json)\" = '{bad' ]"
+  "packer: manifest missing|$FWPACK typo.json --payload keep.txt|2|typo.json: cannot be read (No such file or directory)|[ \"\$(cat keep.txt)\" = keep ]"
+  "packer: payload over a good manifest|$FWPACK g.json --payload g.json|2|names the same file as the input MANIFEST g.json|cmp -s g.json $MANIFEST"
+  "packer: assembly over the payload|$FWPACK g.json --payload p2.fwp --asm p2.fwp|2|--asm p2.fwp names the same file as the output --payload p2.fwp|cmp -s p.fwp p2.fwp"
+  "packer: dependency file over the manifest|$FWPACK g.json --payload new.fwp --depfile ./g.json|2|names the same file as the input MANIFEST g.json|cmp -s g.json $MANIFEST && [ ! -e new.fwp ]"
+  "packer: payload a directory|$FWPACK g.json --payload dir|2|dir: cannot be written (Is a directory)|[ -d dir ] && [ -z \"\$(ls -A dir)\" ]"
+  "packer: manifest a directory|$FWPACK dir --payload new.fwp|2|dir: cannot be read (Is a directory)|[ ! -e new.fwp ]"
+  "runner: payload a directory|$HOST --payload dir --nand f.nand|2|dir: cannot be read (Is a directory)|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: flash a directory|$HOST --payload p.fwp --nand dir|2|dir: cannot be opened (Is a directory)|[ -d dir ]"
+  "runner: record a directory|$HOST --payload p.fwp --nand f.nand --record dir|2|dir: cannot be written (Is a directory)|[ -d dir ] && [ \"\$(sum f.nand)\" = \"$F\" ]"
+  "emulator: image a directory|$EMU --image dir --nand f.nand|2|dir: cannot be read (Is a directory)|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "checker: flash a directory|$FWCHECK dir p.fwp|2|dir: cannot be read (Is a directory)|true"
+  "checker: payload a directory|$FWCHECK f.nand dir|2|dir: cannot be read (Is a directory)|true"
+  "campaign: payload a directory|$CAMPAIGN --payload dir --tmpdir $T/dir|2|dir: cannot be read (Is a directory)|[ -z \"\$(ls -A dir)\" ]"
+  "bench-loop: a directory for its number|$BENCH dir|2|instructions: \"dir\" is not a number|true"
+  "record to /dev/full|$HOST --payload p.fwp --nand f.nand --record /dev/full|4|/dev/full: cannot be written (No space left on device)|nolitter"
+  "trace to /dev/full|$HOST --payload p.fwp --nand f.nand --trace /dev/full|4|/dev/full: cannot be written (No space left on device)|nolitter"
+  "packer: payload to /dev/full|$FWPACK g.json --payload /dev/full|1|/dev/full: cannot be written (No space left on device)|nolitter"
+  "record and transcript to /dev/null|$HOST --payload p.fwp --nand f.nand --record /dev/null --transcript /dev/null|0||[ -c /dev/null ]"
+  "packer: payload through a symlink to standard output|$FWPACK g.json --payload stdout.lnk|0||[ -L stdout.lnk ] && [ \"\$(head -c 8 out)\" = ZELVFWPK ]"
+  "record in a missing folder|$HOST --payload p.fwp --nand f.nand --record nodir/r.rec|2|nodir/r.rec: cannot be written (No such file or directory)|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "packer: payload in a missing folder|$FWPACK g.json --payload nodir/x.fwp|2|nodir/x.fwp: cannot be written (No such file or directory)|nolitter"
+  "bad blocks in decimal with a leading zero|$HOST --payload p.fwp --nand dec.nand --bad-blocks 010,08|0||[ \"\$(mark dec.nand 10)\" = 00 ] && [ \"\$(mark dec.nand 8)\" = 00 ] && [ \"\$(mark dec.nand 9)\" = ff ]"
+  "bad blocks in hexadecimal|$HOST --payload p.fwp --nand hex.nand --bad-blocks 0x10-0x11|0||[ \"\$(mark hex.nand 16)\" = 00 ] && [ \"\$(mark hex.nand 17)\" = 00 ]"
+  "bad blocks in octal-looking garbage|$HOST --payload p.fwp --nand f.nand --bad-blocks 0o7|2|--bad-blocks: bad value \"0o7\"|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "budget of zero|$EMU --image dir --max-instructions 0|2|--max-instructions: 0 is out of range (1 to 18446744073709551615)|true"
+  "budget with a sign|$EMU --max-instructions -5|2|--max-instructions: \"-5\" is not a number|true"
+  "MPIDR beyond 32 bits|$EMU --mpidr 0x100000000|2|--mpidr: 0x100000000 is out of range (0 to 4294967295)|true"
+  "campaign: scenarios -1|$CAMPAIGN --scenarios -1 --tmpdir $T/dir|2|--scenarios: \"-1\" is not a number|[ -z \"\$(ls -A dir)\" ]"
+  "campaign: scenario -5|$CAMPAIGN --scenario -5 --tmpdir $T/dir|2|--scenario: \"-5\" is not a number|[ -z \"\$(ls -A dir)\" ]"
+  "campaign: timeout 0|$CAMPAIGN --timeout 0 --tmpdir $T/dir|2|--timeout: 0 is out of range|[ -z \"\$(ls -A dir)\" ]"
+  "campaign: timeout below 0|$CAMPAIGN --timeout -1 --tmpdir $T/dir|2|--timeout: \"-1\" is not a number of seconds|true"
+  "campaign: jobs 0|$CAMPAIGN --jobs 0 --tmpdir $T/dir|2|--jobs: 0 is out of range (1 to 256)|true"
+  "bench-loop: -1|$BENCH -1|2|instructions: \"-1\" is not a number|true"
+  "bench-loop: 1e9|$BENCH 1e9|2|instructions: \"1e9\" is not a number|true"
+  "bench-loop: help|$BENCH --help|0||grep -q 'Numbers are decimal' out"
+  "runner: help says how numbers are read|$HOST --help|0||grep -q 'Numbers are decimal (010 is ten) or hexadecimal after 0x' out && grep -q 'TRANSFER\[:read|:addr\]' out"
+  "campaign: runner missing|$CAMPAIGN --fwprog-host $T/none --tmpdir $T/dir|3|campaign: environment: $T/none: cannot be run (No such file or directory)|[ -z \"\$(ls -A dir)\" ]"
+  "campaign: temporary folder a file|$CAMPAIGN --tmpdir $T/keep.txt|3|campaign: environment: $T/keep.txt: cannot hold the scenarios' folder (Not a directory)|true"
+  "main job: flash is the script's|$SRC/scripts/run --nand x.nand|2|scripts/run: --nand is set by this script|[ ! -e x.nand ]"
+  "main job: image is the script's|$SRC/scripts/run --seed 3 --image=x.bin|2|scripts/run: --image is set by this script|true"
+)
+[ $have_image -eq 1 ] && cases+=(
+  "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
+  "emulator: transcript over the ELF beside the image|$EMU --image img.bin --transcript img.elf|2|--transcript img.elf names the same file as the input ELF img.elf|cmp -s img.elf ${IMAGE%.bin}.elf"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r name cmd want text after <<<"$c"
+  # shellcheck disable=SC2086
+  $cmd >out 2>err
+  rc=$?
+  check "$name: exit status $want (got $rc: $(tail -1 err))" '[ $rc -eq $want ]'
+  if [ -n "$text" ]; then
+    check "$name: \"$text\" (got: $(tail -1 err))" 'tail -1 err | grep -qF -- "$text"'
+    check "$name: no temporary name in the line" '! tail -1 err | grep -qE "\.[A-Za-z0-9]{6}\b"'
+  fi
+  [ "$want" -eq 2 ] && check "$name: one line on standard error" '[ "$(wc -l <err)" -eq 1 ]'
+  check "$name: afterwards" "$after"
+  check "$name: no temporary file left" 'nolitter && nolitter dir'
+  rm -f out err r.rec new.fwp dec.nand hex.nand
+done
+
+# A flash file that cannot be written whole (a file size limit standing in for
+# a full disk): exit 4 with the reason; no flash file appears, none is left.
+(trap '' XFSZ; ulimit -f 100000; "$HOST" --payload p.fwp --nand big.nand --record big.rec --quiet 2>err)
+rc=$?
+check "flash file too large: exit status 4 (got $rc)" '[ $rc -eq 4 ]'
+check "flash file too large: reason" 'tail -1 err | grep -qxF "fwprog-host: big.nand: cannot be written back (File too large)"'
+check "flash file too large: no flash, no record, nothing left" '[ ! -e big.nand ] && [ ! -e big.rec ] && nolitter'
+
+# A signal during the first run on a new flash (the run held up by a trace
+# FIFO that is opened but not read): no flash file appears, none is left.
+for sig in INT TERM; do
+  mkfifo tr.fifo
+  exec 3<>tr.fifo
+  "$HOST" --payload p.fwp --nand new.nand --trace tr.fifo --quiet 2>err &
+  p=$!
+  for _ in $(seq 50); do [ -n "$(ls -A | grep '^\.new\.nand\.')" ] && break; sleep 0.1; done
+  sleep 0.3
+  kill -$sig $p
+  wait $p
+  rc=$?
+  exec 3<&-
+  check "SIG$sig during the first run: died of it (got $rc)" '[ $rc -gt 128 ]'
+  check "SIG$sig during the first run: no flash file, nothing left" '[ ! -e new.nand ] && nolitter'
+  rm -f tr.fifo
+done
+
+# A signal during the write-back waits for it: the transcript goes to a FIFO
+# whose buffer is full, so the run is held up in its write-back; the files are
+# complete and in place when the signal ends the program.
+mkfifo t.fifo
+exec 3<>t.fifo
+head -c 65536 /dev/zero >&3
+"$HOST" --payload p.fwp --nand new.nand --record new.rec --transcript t.fifo --quiet 2>err &
+p=$!
+for _ in $(seq 50); do [ -e new.nand ] && break; sleep 0.1; done
+kill -TERM $p
+sleep 0.5
+check "SIGTERM during the write-back: held" 'kill -0 $p 2>/dev/null'
+head -c 65536 <&3 >/dev/null
+wait $p
+rc=$?
+exec 3<&-
+check "SIGTERM during the write-back: died of it afterwards (got $rc)" '[ $rc -eq 143 ]'
+check "SIGTERM during the write-back: flash and record complete" '[ "$(stat -c %s new.nand)" -eq 138412032 ] && [ "$(stat -c %s new.rec)" -eq 68 ] && nolitter'
+"$FWCHECK" new.nand p.fwp >/dev/null
+check "SIGTERM during the write-back: the flash is consistent" '[ $? -eq 0 ]'
+rm -f t.fifo new.nand new.rec
+
+# One run per flash: a run, and fwcheck, refuse a flash file another holds.
+flock f.nand sleep 1.5 &
+lk=$!
+sleep 0.5
+"$HOST" --payload p.fwp --nand f.nand --quiet 2>err
+rc=$?
+check "second run: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
+check "second run: one line" '[ "$(cat err)" = "fwprog-host: f.nand: in use by another run" ]'
+"$FWCHECK" f.nand p.fwp >/dev/null 2>err
+rc=$?
+check "checker during a run: exit status 2 (got $rc)" '[ $rc -eq 2 ] && grep -qxF "fwcheck: f.nand: in use by another run" err'
+wait $lk
+# Two runs of the runner itself: the first is held up by its trace FIFO.
+mkfifo tr.fifo
+exec 3<>tr.fifo
+"$HOST" --payload p.fwp --nand f.nand --trace tr.fifo --quiet 2>err1 &
+p=$!
+sleep 0.5
+"$HOST" --payload p.fwp --nand f.nand --quiet --bad-blocks 30 2>err
+rc=$?
+check "two runs on one flash: the second exits 2 (got $rc)" '[ $rc -eq 2 ] && grep -qxF "fwprog-host: f.nand: in use by another run" err'
+cat <&3 >/dev/null &
+d=$!
+wait $p
+rc=$?
+kill $d
+exec 3<&-
+check "two runs on one flash: the first succeeds (got $rc)" '[ $rc -eq 0 ]'
+check "two runs on one flash: the flash is the first run's" '[ "$(mark f.nand 30)" = ff ] && "$FWCHECK" f.nand p.fwp >/dev/null'
+rm -f tr.fifo err1
+
+# Two runs on one new flash file: the one that ends last finds the name taken
+# and keeps the other's flash.
+mkfifo tr.fifo
+exec 3<>tr.fifo
+"$HOST" --payload p.fwp --nand n.nand --trace tr.fifo --quiet 2>err1 &
+p=$!
+sleep 0.5
+"$HOST" --payload p.fwp --nand n.nand --quiet --bad-blocks 30 2>err
+rc=$?
+check "two runs on one new flash: the first to end succeeds (got $rc)" '[ $rc -eq 0 ] && [ "$(mark n.nand 30)" = 00 ]'
+cat <&3 >/dev/null &
+d=$!
+wait $p
+rc=$?
+kill $d
+exec 3<&-
+check "two runs on one new flash: the other exits 4 (got $rc)" '[ $rc -eq 4 ] && tail -1 err1 | grep -qxF "fwprog-host: n.nand: made by another run meanwhile; this run'"'"'s flash is not kept"'
+check "two runs on one new flash: the first flash stays, nothing left" '[ "$(mark n.nand 30)" = 00 ] && nolitter'
+rm -f tr.fifo err1 n.nand
+
+# A flash file cut short by someone else during a run: a model error, no
+# write-back, exit 4, no bus error.
+cp f.nand cut.nand
+mkfifo tr.fifo
+exec 3<>tr.fifo
+"$HOST" --payload p.fwp --nand cut.nand --trace tr.fifo --quiet --bad-blocks 40 2>err &
+p=$!
+sleep 0.5
+truncate -s 1000 cut.nand
+cat <&3 >/dev/null &
+d=$!
+wait $p
+rc=$?
+kill $d
+exec 3<&-
+check "flash cut short: exit status 4 (got $rc)" '[ $rc -eq 4 ]'
+check "flash cut short: model error named" 'grep -qF "run ended: model error: cut.nand: cannot be read (cut short by someone else during the run)" err'
+check "flash cut short: not written back" 'tail -1 err | grep -qxF "fwprog-host: cut.nand: cut to 1000 bytes by someone else during the run, not written back"'
+rm -f tr.fifo cut.nand
+
+# The record describes the last run: a power cut leaves none, and the
+# earlier run's is removed.
+cp f.nand pc.nand
+"$HOST" --payload p.fwp --nand pc.nand --record pc.rec --quiet 2>/dev/null
+check "record of a full run" '[ "$(stat -c %s pc.rec)" -eq 68 ]'
+"$HOST" --payload p.fwp --nand pc.nand --record pc.rec --power-cut 100 --quiet 2>err
+rc=$?
+check "power cut: exit status 3 (got $rc)" '[ $rc -eq 3 ]'
+check "power cut: the earlier record is gone" '[ ! -e pc.rec ]'
+"$HOST" --payload p.fwp --nand pc.nand --record keep.txt --bad-blocks 5000 --quiet 2>err
+check "bad input: a file named by --record stays" '[ "$(cat keep.txt)" = keep ]'
+rm -f pc.nand
+
+# fwcheck: an image of the payload that is not recorded is inconsistent,
+# unless --recorded-only; a flash from a payload without images is consistent.
+"$HOST" --payload p.fwp --nand bb.nand --bad-blocks 21-276 --quiet 2>/dev/null
+"$FWCHECK" bb.nand p.fwp >out
+rc=$?
+check "image not recorded: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "image not recorded: its line" 'grep -qxF "inconsistent: partition 4 System Software: not recorded, though the payload has an image for it" out'
+"$FWCHECK" --recorded-only bb.nand p.fwp >out
+rc=$?
+check "image not recorded, --recorded-only: exit status 0 (got $rc)" '[ $rc -eq 0 ] && tail -1 out | grep -qxF "fwcheck: consistent"'
+rm -f bb.nand
+printf '{"images": []}' >none.json
+"$FWPACK" none.json --payload none.fwp
+"$HOST" --payload none.fwp --nand none.nand --quiet 2>err
+rc=$?
+check "no images: the run succeeds (got $rc)" '[ $rc -eq 0 ]'
+"$FWCHECK" none.nand none.fwp >out
+rc=$?
+check "no images: consistent (got $rc)" '[ $rc -eq 0 ] && tail -1 out | grep -qxF "fwcheck: consistent"'
+rm -f none.nand
+
+# campaign: a runner that cannot write its files (exit 4) is a problem of the
+# environment, not a failed scenario; so is a signal, which also removes the
+# campaign's folder.
+mkdir work
+printf '#!/usr/bin/env bash\necho "fwprog-host: s0.rec: cannot be written (No space left on device)" >&2\nexit 4\n' >full
+printf '#!/usr/bin/env bash\nsleep 1\nexec "%s" "$@"\n' "$HOST" >slow
+chmod +x full slow
+"$CAMPAIGN" --payload p.fwp --fwprog-host "$T/full" --tmpdir "$T/work" --scenarios 3 --jobs 1 >out 2>err
+rc=$?
+check "campaign, full folder: exit status 3 (got $rc)" '[ $rc -eq 3 ]'
+check "campaign, full folder: the line" 'tail -1 err | grep -qF "campaign: environment: scenario 0: fwprog-host: s0.rec: cannot be written (No space left on device)"'
+check "campaign, full folder: no failed scenario" '! grep -q FAILED out'
+check "campaign, full folder: folder removed" '[ -z "$(ls -A work)" ]'
+"$CAMPAIGN" --payload p.fwp --fwprog-host "$T/slow" --tmpdir "$T/work" --scenarios 50 --jobs 2 >out 2>err &
+p=$!
+sleep 1.5
+kill -TERM $p
+wait $p
+rc=$?
+check "campaign, signal: exit status 3 (got $rc)" '[ $rc -eq 3 ]'
+check "campaign, signal: the line" 'tail -1 err | grep -qF "campaign: environment: stopped by signal 15"'
+check "campaign, signal: no failed scenario for it" '! grep -q "FAILED" out'
+check "campaign, signal: folder removed" '[ -z "$(ls -A work)" ]'
+
+exit $fail

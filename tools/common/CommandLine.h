@@ -1,0 +1,35 @@
+// The host programs' command lines: one line on standard error for a bad
+// one, and number options read as the NAND model's fault options are
+// (sim::parseNumber): decimal or 0x hexadecimal, never octal or with a sign,
+// and a value outside the option's range refused with the range in plain
+// numbers.
+#ifndef TOOLS_COMMON_CLINUMBERS_H
+#define TOOLS_COMMON_CLINUMBERS_H
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace hostio {
+
+// Parses argv through app: -1 to go on, else the exit status (0 after --help,
+// printed; 2 for a bad command line, "prog: why" printed on standard error).
+int parseCommandLine(CLI::App &app, const char *prog, int argc, char **argv);
+
+// What --help says about numbers.
+extern const char *const kNumbersHelp;
+
+// An option (or positional argument) taking one number from lo to hi into var.
+CLI::Option *addNumber(CLI::App &app, const std::string &name, uint64_t &var, uint64_t lo, uint64_t hi,
+                       const std::string &description);
+CLI::Option *addNumber(CLI::App &app, const std::string &name, uint32_t &var, uint32_t lo, uint32_t hi,
+                       const std::string &description);
+
+// An option taking a number of seconds greater than zero and at most hi
+// (decimal, with a fraction if need be: 0.5, 90).
+CLI::Option *addSeconds(CLI::App &app, const std::string &name, double &var, double hi, const std::string &description);
+
+} // namespace hostio
+
+#endif
