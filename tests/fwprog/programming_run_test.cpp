@@ -186,6 +186,7 @@ TEST(ProgrammingRun, ReferencePayloadOnABlankFlash)
     EXPECT_EQ(meta.Magic, 0x33219FBDu);
     EXPECT_EQ(meta.PartInfo[4].StartBlk, 21u);
     EXPECT_EQ(meta.PartInfo[4].NumBlks, 256u);
+
 }
 
 TEST(ProgrammingRun, RerunOverItsOwnFlashFindsTheTableCurrent)
@@ -321,6 +322,65 @@ TEST(ProgrammingRun, AFailingImageDoesNotStopTheWalk)
         ZELV_NAND_PART_TABLE_s ptb = tableOnFlash(rig);
         expectEmptyEntry(ptb.Part[c.id], "no entry for the failed image");
         expectEntryOf(ptb.Part[6], after, "ROM");
+    }
+}
+
+// A rerun over a flash that a clean run programmed with blocks 3, 40 and 300
+// factory-bad, where the main copy of the bad-block table cannot be read once
+// or at all: the table comes from the mirror (or, with neither copy readable,
+// from the marks), so the factory-bad blocks are passed over and keep their
+// marks, and every image goes in again.
+TEST(ProgrammingRun, RerunWithAnUnreadableTableCopyKeepsTheFactoryMarks)
+{
+    const struct {
+        const char *what;
+        std::vector<sim::DmaFault> dma;
+        std::vector<sim::BitFlipFault> flips;
+    } cases[] = {
+        {"the main copy's read fails once (transfer 6)", {{6, sim::DmaFault::Read}}, {}},
+        {"the main copy is uncorrectable", {}, {{1023, 0, 1, 10}}},
+        {"both copies are uncorrectable", {}, {{1023, 0, 1, 10}, {1022, 0, 1, 10}}},
+    };
+    fwpack::Payload ref = fwtest::referencePayload();
+    auto images = fwtest::load(ref);
+    FlashFile base;
+    {
+        sim::NandConfig cfg = base.config();
+        cfg.faults.badBlocks = {3, 40, 300};
+        fwtest::Rig rig(cfg);
+        ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+        ASSERT_NE(rig.soc.transcript().find("Program Terminated: SUCCESS"), std::string::npos);
+        flush(rig);
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same programmed flash, with the faults of the case (and no
+        // factory marks added by the model: only those on the flash).
+        sim::NandConfig cfg;
+        cfg.faults.dmaErrors = c.dma;
+        cfg.faults.bitFlips = c.flips;
+        fwtest::Rig rig(cfg);
+        {
+            fwtest::Rig from(base.config());
+            std::vector<uint8_t> raw(2112);
+            for (uint32_t pg = 0; pg < 1024 * 64; pg++) {
+                if (from.chip().isErased(pg))
+                    continue;
+                from.chip().peek(pg, raw.data());
+                rig.chip().poke(pg, raw.data());
+            }
+        }
+        ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+        const std::string &t = rig.soc.transcript();
+        EXPECT_NE(t.find("Read failed. <block 1023, page 0>."), std::string::npos) << t;
+        EXPECT_NE(t.find("\r\n\t- Program Terminated: SUCCESS -\r\n"), std::string::npos) << t;
+        for (uint32_t b : {3u, 40u, 300u})
+            for (uint32_t pg = 0; pg < 2; pg++) {
+                std::vector<uint8_t> raw(2112);
+                rig.chip().peek(b * 64 + pg, raw.data());
+                EXPECT_EQ(raw[2048], 0x00) << "factory mark of block " << b << " page " << pg;
+            }
+        EXPECT_NE(t.find("\r\ninitial bad block found. <block 40>"), std::string::npos) << t;
     }
 }
 

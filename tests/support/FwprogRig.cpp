@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "FirmwareState.h"
 #include "ZelvBSP_GPIO.h"
 #include "ZelvFwImages.h"
 #include "ZelvNAND_AFND1G08U3.h"
@@ -35,6 +36,8 @@ void bringUpNand()
 
 sim::RunEnd Rig::runMain()
 {
+    // main starts from the state a reset leaves, whatever ran before.
+    zelvtest::resetFirmwareState();
     std::memset(zelvhost::resultArea(), 0xA5, zelvhost::kResultSize);
     return zelvhost::run(soc, [] { ZelvFwprog_Main(); });
 }
