@@ -44,7 +44,12 @@ extern int g_NandLookOnly;
 /* Bring-up: reset, ID, configuration, write-protect pin, bad-block table, plans. */
 int  ZelvNonOS_NandInit(const ZELV_NAND_DEV_INFO_s *pNandDevInfo);
 
-/* Image programming over [StartBlk, StartBlk + NumBlks) with read-back verification. */
+/*
+ * Image programming over [StartBlk, StartBlk + NumBlks) with read-back
+ * verification. pRaw must be readable up to the next page boundary at or
+ * above RawSize (one whole page when RawSize is 0): the last page is
+ * programmed and compared whole.
+ */
 int  ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32 NumBlks,
                              int (*OutputProgress)(int Percentage, void *pArg), void *pArg);
 

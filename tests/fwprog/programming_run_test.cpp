@@ -187,6 +187,20 @@ TEST(ProgrammingRun, ReferencePayloadOnABlankFlash)
     EXPECT_EQ(meta.PartInfo[4].StartBlk, 21u);
     EXPECT_EQ(meta.PartInfo[4].NumBlks, 256u);
 
+    // Each image's last page goes whole from its blob: past the image's end
+    // it holds the blob's zero fill.
+    for (const ImageSpec &s : specs) {
+        static const int idOf[] = {0, 2, 3, 4, 5, 6};
+        const fwpack::SlotPlace &place = ref.slots[s.slot];
+        const uint32_t len = uint32_t(s.data.size());
+        const uint32_t lastPage = len == 0 ? 0 : (len - 1) / 2048;
+        std::vector<uint8_t> page = rig.mainBytes(meta.PartInfo[idOf[s.slot]].StartBlk + lastPage / 64, lastPage % 64);
+        const uint8_t *blobPage = ref.bytes.data() + place.begin + fwpack::kHeaderSize + lastPage * 2048;
+        ASSERT_LE(place.begin + fwpack::kHeaderSize + (lastPage + 1) * 2048, place.end) << s.entry;
+        EXPECT_EQ(std::memcmp(page.data(), blobPage, 2048), 0) << s.entry;
+        const uint32_t tail = (lastPage + 1) * 2048 - len;
+        EXPECT_EQ(std::vector<uint8_t>(page.end() - tail, page.end()), std::vector<uint8_t>(tail, 0)) << s.entry;
+    }
 }
 
 TEST(ProgrammingRun, RerunOverItsOwnFlashFindsTheTableCurrent)
