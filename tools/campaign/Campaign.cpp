@@ -1,11 +1,14 @@
 #include "Campaign.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -335,6 +338,49 @@ std::string causeOfLoss(int p, const fwcheck::Report &rep, const std::string &tr
     return "programmed image not intact";
 }
 
+// The factory-bad blocks of the scenario whose maker's marks (the spare
+// indicator of pages 0 and 1) are gone from the flash.
+std::vector<uint32_t> lostFactoryMarks(const uint8_t *flash, const std::vector<uint32_t> &bad)
+{
+    std::vector<uint32_t> lost;
+    for (uint32_t b : bad)
+        for (uint32_t pg = 0; pg < 2; pg++)
+            if (flash[((size_t)b * kPagesPerBlock + pg) * fwcheck::kPageBytes + kMainBytes] != 0x00) {
+                lost.push_back(b);
+                break;
+            }
+    return lost;
+}
+
+// A number of the runner's --stats-json document, -1 when it is missing.
+long long statsNumber(const std::string &json, const std::string &key)
+{
+    size_t at = json.find("\"" + key + "\":");
+    if (at == std::string::npos)
+        return -1;
+    return std::strtoll(json.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+// Where the end-of-run check begins in a transcript: the end of the last
+// image's verdict line ("program ok" or "failed"); npos without one.
+size_t checkStart(const std::string &t)
+{
+    size_t report = t.rfind("\r\n------ Report ------\r\n");
+    if (report == std::string::npos)
+        report = t.size();
+    std::string head = t.substr(0, report);
+    size_t ok = head.rfind("\r\nprogram ok\n\n"), failed = head.rfind("\r\nfailed\n");
+    size_t okEnd = ok == std::string::npos ? 0 : ok + std::strlen("\r\nprogram ok\n\n");
+    size_t failedEnd = failed == std::string::npos ? 0 : failed + std::strlen("\r\nfailed\n");
+    size_t end = std::max(okEnd, failedEnd);
+    return end == 0 ? std::string::npos : end;
+}
+
+// The runs of a scenario: the clean base run that programs the flash first
+// (scenarios over a programmed flash), the run with the faults, the clean
+// rerun after a power cut.
+enum class Phase { Base, First, Rerun };
+
 class Judge {
 public:
     Judge(const Scenario &s, const Setup &setup, Outcome &o) : s_(s), setup_(setup), o_(o)
@@ -349,14 +395,15 @@ public:
     ~Judge()
     {
         if (!setup_.keepFiles)
-            for (const char *ext : {".nand", ".rec", ".log", ".err"})
+            for (const char *ext : {".nand", ".rec", ".log", ".err", ".json"})
                 std::remove((base_ + ext).c_str());
     }
     void run();
 
 private:
     std::vector<std::string> runnerArgs(const std::vector<std::string> &faults, bool forReplay) const;
-    bool runOnce(bool rerun, RunEnd &end, bool &success);
+    bool runOnce(Phase phase, RunEnd &end, bool &success);
+    void checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd);
     void fail(const std::string &kind, const std::string &detail) { o_.failures.emplace_back(kind, detail); }
     void note(const std::string &l)
     {
@@ -380,7 +427,7 @@ std::vector<std::string> Judge::runnerArgs(const std::vector<std::string> &fault
     std::string f = forReplay ? "scenario.nand" : flash_;
     std::vector<std::string> a = {setup_.fwprogHost, "--payload", setup_.payload, "--nand", f};
     if (!forReplay) {
-        a.insert(a.end(), {"--record", base_ + ".rec", "--transcript", base_ + ".log"});
+        a.insert(a.end(), {"--record", base_ + ".rec", "--transcript", base_ + ".log", "--stats-json", base_ + ".json"});
         a.push_back("--quiet");
     }
     a.insert(a.end(), faults.begin(), faults.end());
@@ -420,31 +467,83 @@ bool Judge::faultReaches(int id) const
     const sim::NandFaults &f = s_.faults;
     if (factoryBadExplains(id) || !f.dmaErrors.empty() || f.randomBitflipRate > 0)
         return true;
-    auto inReach = [&](uint32_t b) {
-        const fwcheck::Range &t = plan_[fwcheck::kTablePartition];
-        bool own = id < fwcheck::kNumFwPartitions && b >= plan_[id].start && b < plan_[id].start + plan_[id].count;
-        return own || (b >= t.start && b < t.start + t.count);
+    // Whether a fault can make a block that `where` takes fail: an erase or a
+    // program failure, or a read that is not corrected.
+    auto failingBlock = [&](const std::function<bool(uint32_t)> &where) {
+        for (const sim::EraseFault &e : f.eraseFails)
+            if (where(e.block))
+                return true;
+        for (const sim::ProgramFault &p : f.programFails)
+            if (where(p.block))
+                return true;
+        for (const sim::BitFlipFault &b : f.bitFlips)
+            if (b.count > 6 && where(b.block))
+                return true;
+        return false;
     };
-    for (const sim::EraseFault &e : f.eraseFails)
-        if (inReach(e.block))
+    const fwcheck::Range &t = plan_[fwcheck::kTablePartition];
+    auto inOwn = [&](uint32_t b) {
+        return id >= 0 && id < fwcheck::kNumFwPartitions && b >= plan_[id].start && b < plan_[id].start + plan_[id].count;
+    };
+    if (failingBlock([&](uint32_t b) { return inOwn(b) || (b >= t.start && b < t.start + t.count); }))
+        return true;
+
+    // A fault on the blocks of the bad-block table copies can leave a later
+    // boot no table but the blocks' marks, or a stale one: it reaches every
+    // image whose range holds a block that is factory-bad or that a fault
+    // can make bad.
+    if (!failingBlock([](uint32_t b) { return b >= fwcheck::kBlocks - 64; }))
+        return false;
+    for (uint32_t b : f.badBlocks)
+        if (inOwn(b))
             return true;
-    for (const sim::ProgramFault &p : f.programFails)
-        if (inReach(p.block))
-            return true;
-    for (const sim::BitFlipFault &b : f.bitFlips)
-        if (b.count > 6 && inReach(b.block))
-            return true;
-    return false;
+    return failingBlock(inOwn);
 }
 
-bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
+// What every run leaves, however it ended: the factory-bad blocks keep their
+// marks. A run that reached its end wrote nothing in its end-of-run check:
+// the flash was last written before the last image's verdict line.
+void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd)
 {
-    const char *which = rerun ? "rerun" : "first run";
-    std::string kindPrefix = rerun ? "rerun " : "";
+    MappedFlash flash(flash_);
+    if (!flash.data())
+        return;   // judged by the caller
+    std::vector<uint32_t> lost = lostFactoryMarks(flash.data(), s_.faults.badBlocks);
+    if (!lost.empty()) {
+        std::string blocks;
+        for (uint32_t b : lost)
+            blocks += (blocks.empty() ? "" : ", ") + std::to_string(b);
+        fail(kindPrefix + "factory mark lost", "factory-bad block(s) " + blocks + " no longer carry the maker's mark");
+    }
+    if (!reachedEnd)
+        return;
+    std::string json, transcript;
+    readFile(base_ + ".json", json);
+    readFile(base_ + ".log", transcript);
+    long long lastWrite = statsNumber(json, "last_write_at_console_byte");
+    size_t start = checkStart(transcript);
+    if (lastWrite < 0) {
+        fail("runner error", "no last_write_at_console_byte in the runner's statistics");
+        return;
+    }
+    if (start != std::string::npos && (size_t)lastWrite >= start)
+        fail(kindPrefix + "end-of-run check wrote to the flash",
+             "the flash was last written after console byte " + std::to_string(lastWrite) +
+                 ", the last image's verdict line ends at byte " + std::to_string(start));
+}
+
+bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
+{
+    // The clean base run is held to what the rerun is held to.
+    const bool rerun = phase != Phase::First;
+    const char *which = phase == Phase::Base ? "base run" : rerun ? "rerun" : "first run";
+    std::string kindPrefix = phase == Phase::Base ? "base run " : rerun ? "rerun " : "";
     end = spawnAndWait(runnerArgs(rerun ? s_.rerunOptions() : s_.firstRunOptions(), false), base_ + ".err",
                        setup_.timeoutSeconds);
     note(std::string(which) + ": " + (end.text.empty() ? "?" : end.text) + ", exit status " +
          std::to_string(end.exitStatus));
+    if (end.kind == RunEnd::Jump || end.kind == RunEnd::PowerCut || end.kind == RunEnd::Other)
+        checkMarksAndCheck(kindPrefix, end.kind == RunEnd::Jump);
     switch (end.kind) {
     case RunEnd::Jump:
         break;
@@ -556,13 +655,15 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
             other += (other.empty() ? "" : "; ") + f;
     }
     if (!bbt.empty()) {
-        std::string explained = !rerun ? tableExplanation(transcript, s_.faults, bbt) : firstTableExplained_;
+        std::string explained = phase == Phase::First  ? tableExplanation(transcript, s_.faults, bbt)
+                                : phase == Phase::Rerun ? firstTableExplained_
+                                                        : tableExplanation(transcript, sim::NandFaults{}, bbt);
         // The cut came while a table copy's failed erase, program or read-back
         // was being handled (the block's mark cut short, or the scan of the
         // rerun finding it and the copy then written into it keeping it bad).
-        if (rerun && explained.empty() && cutInPageFailure_ && onlyCopyBlocks(bbt))
+        if (phase == Phase::Rerun && explained.empty() && cutInPageFailure_ && onlyCopyBlocks(bbt))
             explained = "a table copy failed as the power was cut";
-        if (!rerun)
+        if (phase == Phase::First)
             firstTableExplained_ = explained;
         bool blockZeroOnly = bbt.find("bad-block table: block 0 is good in the") != std::string::npos &&
                              bbt.find("late-developed bad by its marks") != std::string::npos &&
@@ -571,14 +672,14 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
         // clears it); that is sound only while the bootstrap that block 0
         // holds is reported failed.
         if (blockZeroOnly && present[0] && code[0] != 0)
-            o_.explained.push_back(std::string(rerun ? "rerun " : "") +
+            o_.explained.push_back(kindPrefix +
                                    "bad-block table differs from the marks: block 0, never entered bad, marked by its "
                                    "failure; the bootstrap reported failed");
         else if (blockZeroOnly)
             fail(kindPrefix + kBlockZero, bbt);
         else if (!explained.empty())
-            o_.explained.push_back(std::string(rerun ? "rerun " : "") + "bad-block table differs from the marks: " +
-                                   explained + (rerun ? " (first run)" : ""));
+            o_.explained.push_back(kindPrefix + "bad-block table differs from the marks: " + explained +
+                                   (phase == Phase::Rerun ? " (first run)" : ""));
         else
             fail(kindPrefix + "bad-block table disagrees", bbt);
     }
@@ -593,15 +694,15 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
              other);
     }
 
-    // The rerun succeeds but for what the factory-bad blocks explain.
+    // The clean runs succeed but for what the factory-bad blocks explain.
     if (rerun)
         for (int p = 0; p < fwcheck::kNumPartitions; p++)
             if (present[p] && code[p] != 0) {
                 if (factoryBadExplains(p))
-                    o_.explained.push_back("rerun failure explained by factory-bad blocks");
+                    o_.explained.push_back(kindPrefix + "failure explained by factory-bad blocks");
                 else
-                    fail("rerun failed", "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] +
-                                             " code -" + std::to_string(code[p]));
+                    fail(kindPrefix + "failed", "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] +
+                                                    " code -" + std::to_string(code[p]));
             }
     // A failed image of the first run needs a fault that can reach it.
     if (!rerun)
@@ -623,18 +724,27 @@ void Judge::run()
                     std::to_string(s_.index);
     o_.replay.push_back(c);
     o_.replay.push_back("rm -f scenario.nand");
+    if (s_.overProgrammed)
+        o_.replay.push_back(commandLine(runnerArgs(s_.rerunOptions(), true)));
     o_.replay.push_back(commandLine(runnerArgs(s_.firstRunOptions(), true)));
     if (s_.hasPowerCut())
         o_.replay.push_back(commandLine(runnerArgs(s_.rerunOptions(), true)));
     o_.replay.push_back(commandLine({setup_.fwcheck, "scenario.nand", setup_.payload}));
     note("faults: " + s_.describe());
 
+    o_.overProgrammed = s_.overProgrammed;
+    if (s_.overProgrammed) {
+        RunEnd baseEnd;
+        bool baseSuccess = false;
+        if (!runOnce(Phase::Base, baseEnd, baseSuccess))
+            return;
+    }
     o_.cutSampled = s_.hasPowerCut();
-    runOnce(false, o_.first, o_.firstSuccess);
+    runOnce(Phase::First, o_.first, o_.firstSuccess);
     if (o_.first.kind != RunEnd::PowerCut || !s_.hasPowerCut())
         return;
     o_.cutReached = true;
-    runOnce(true, o_.rerun, o_.rerunSuccess);
+    runOnce(Phase::Rerun, o_.rerun, o_.rerunSuccess);
 }
 
 } // namespace
