@@ -272,7 +272,6 @@ UINT32 ZelvFWPROG_NandCheckLaterBoot(UINT32 Programmed, UINT8 *const *ppImage, U
     UINT32 Moved = 0;
     UINT32 Unrecorded = 0;
     int TableRead;
-
     int LookOnly = g_NandLookOnly;
 
     *pUnrecorded = 0;
