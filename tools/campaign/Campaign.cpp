@@ -613,7 +613,14 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
         fail("runner error", "flash file " + flash_ + " missing or of the wrong size");
         return false;
     }
-    fwcheck::Report rep = fwcheck::check(flash.data(), setup_.expected);
+    // A later boot on the chip of the faulted run reads its uncorrectable
+    // pages no better than the run did.
+    std::vector<fwcheck::PageRef> unreadable;
+    if (phase == Phase::First)
+        for (const sim::BitFlipFault &b : s_.faults.bitFlips)
+            if (b.count > 6)
+                unreadable.push_back({b.block, b.page});
+    fwcheck::Report rep = fwcheck::check(flash.data(), setup_.expected, unreadable);
     for (const std::string &l : rep.lines)
         note("  fwcheck: " + l);
     for (const std::string &f : rep.findings)
