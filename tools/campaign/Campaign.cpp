@@ -234,6 +234,21 @@ bool endsWithPageFailure(const std::string &t)
            last == "ZelvNonOS_NandRead ECC error";
 }
 
+// Whether a checker finding is a table copy found on a page that the chip of
+// the run reads uncorrectable (a read fault of the scenario, not of the data).
+bool unreadableCopy(const std::string &f, const std::vector<fwcheck::PageRef> &unreadable)
+{
+    unsigned b = 0;
+    char copy[16] = {};
+    if (std::sscanf(f.c_str(), "bad-block table: %15s copy in block %u: page 0 uncorrectable", copy, &b) != 2 ||
+        f.find(": page 0 uncorrectable") == std::string::npos)
+        return false;
+    for (const fwcheck::PageRef &u : unreadable)
+        if (u.block == b && u.page == 0)
+            return true;
+    return false;
+}
+
 // Whether every bad-block table finding names a block among the top 64, where
 // the table copies live.
 bool onlyCopyBlocks(const std::string &bbt)
@@ -646,7 +661,10 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
     for (const std::string &f : rep.findings) {
         int subj = findingSubject(f);
         if (subj == -1) {
-            bbt += (bbt.empty() ? "" : "; ") + f;
+            if (unreadableCopy(f, unreadable))
+                o_.explained.push_back(kindPrefix + "bad-block table copy on a page the chip cannot read");
+            else
+                bbt += (bbt.empty() ? "" : "; ") + f;
             continue;
         }
         if (subj >= 0 && present[subj] && code[subj] == 0)
