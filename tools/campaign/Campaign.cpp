@@ -234,6 +234,34 @@ bool endsWithPageFailure(const std::string &t)
            last == "ZelvNonOS_NandRead ECC error";
 }
 
+// The pages that the chip of a scenario reads with more flipped bits in a
+// sector than the code corrects. The faults on one sector of a page flip
+// prefixes of one sequence of bit positions (fixed by the seed and the place),
+// so a bit is flipped when an odd number of them reach it.
+std::vector<fwcheck::PageRef> uncorrectablePages(const sim::NandFaults &f)
+{
+    std::map<std::pair<uint32_t, uint32_t>, std::map<uint32_t, std::vector<uint32_t>>> bySector;
+    for (const sim::BitFlipFault &b : f.bitFlips)
+        bySector[{b.block, b.page}][b.sector].push_back(b.count);
+    std::vector<fwcheck::PageRef> out;
+    for (const auto &pg : bySector) {
+        bool uncorrectable = false;
+        for (const auto &sec : pg.second) {
+            uint32_t longest = *std::max_element(sec.second.begin(), sec.second.end()), flipped = 0;
+            for (uint32_t i = 0; i < longest; i++) {
+                uint32_t reach = 0;
+                for (uint32_t c : sec.second)
+                    reach += c > i;
+                flipped += reach & 1;
+            }
+            uncorrectable = uncorrectable || flipped > 6;
+        }
+        if (uncorrectable)
+            out.push_back({pg.first.first, pg.first.second});
+    }
+    return out;
+}
+
 // Whether a checker finding is a table copy found on a page that the chip of
 // the run reads uncorrectable (a read fault of the scenario, not of the data).
 bool unreadableCopy(const std::string &f, const std::vector<fwcheck::PageRef> &unreadable)
@@ -632,9 +660,7 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
     // pages no better than the run did.
     std::vector<fwcheck::PageRef> unreadable;
     if (phase == Phase::First)
-        for (const sim::BitFlipFault &b : s_.faults.bitFlips)
-            if (b.count > 6)
-                unreadable.push_back({b.block, b.page});
+        unreadable = uncorrectablePages(s_.faults);
     fwcheck::Report rep = fwcheck::check(flash.data(), setup_.expected, unreadable);
     for (const std::string &l : rep.lines)
         note("  fwcheck: " + l);
