@@ -291,6 +291,10 @@ bool onlyCopyBlocks(const std::string &bbt)
     return any;
 }
 
+// The line of a block classification whose read of the marks failed (the
+// block is then taken for factory-bad).
+const char *const kClassifyFailedLine = "ZelvNand_Read failed, treat this block as bad block!";
+
 // Why the bad-block table on flash may differ from the marks through the
 // flash's fault, by the lines of the transcript: a table copy that could not
 // be written, or a block classified bad because its marks could not be read
@@ -306,7 +310,7 @@ std::string tableExplanation(const std::string &t, const sim::NandFaults &f, con
     for (const char *l : kWriteLines)
         if (t.find(l) != std::string::npos)
             return "a table copy could not be written";
-    if (t.find("ZelvNand_Read failed, treat this block as bad block!") != std::string::npos ||
+    if (t.find(kClassifyFailedLine) != std::string::npos ||
         t.find("Read spare failed <block") != std::string::npos)
         return "a block was classified after a failed read of its marks";
     if (f.randomBitflipRate > 0)
@@ -462,6 +466,10 @@ private:
     fwcheck::Range plan_[fwcheck::kNumFwPartitions];
     std::string base_, flash_;
     std::string firstTableExplained_;
+    // Blocks that the table on flash holds factory-bad because their marks
+    // could not be read when it was built: the utility never uses them again.
+    std::vector<uint32_t> heldBad_;
+    bool firstClassifyFailed_ = false;   // the first run classified a block whose marks it could not read
     bool cutInPageFailure_ = false;   // the cut run ended while a failed page operation was being handled
 };
 
@@ -485,7 +493,7 @@ bool Judge::factoryBadExplains(int id) const
     auto usable = [&](const fwcheck::Range &r) {
         uint32_t n = 0;
         for (uint32_t b = r.start; b < r.start + r.count; b++)
-            n += !s_.isFactoryBad(b);
+            n += !s_.isFactoryBad(b) && std::find(heldBad_.begin(), heldBad_.end(), b) == heldBad_.end();
         return n;
     };
     if (usable(plan_[fwcheck::kTablePartition]) == 0)
@@ -598,6 +606,7 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
             std::string transcript;
             readFile(base_ + ".log", transcript);
             firstTableExplained_ = tableExplanation(transcript, s_.faults, "");
+            firstClassifyFailed_ = transcript.find(kClassifyFailedLine) != std::string::npos;
             cutInPageFailure_ = endsWithPageFailure(transcript);
         }
         return false;
@@ -681,6 +690,19 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
                 detail += "; " + f;
         fail(kindPrefix + causeOfLoss(p, rep, transcript, flash.data()), detail);
     }
+
+    // A block classified factory-bad after a failed read of its marks stays
+    // so in the table: it counts as factory-bad for what this run could do.
+    if (phase == Phase::First)
+        firstClassifyFailed_ = transcript.find(kClassifyFailedLine) != std::string::npos;
+    if (phase != Phase::Base && firstClassifyFailed_)
+        for (const std::string &f : rep.findings) {
+            unsigned b = 0;
+            char copy[16] = {};
+            if (std::sscanf(f.c_str(), "bad-block table: block %u is factory bad in the %15s copy but good by its marks", &b,
+                            copy) == 2)
+                heldBad_.push_back(b);
+        }
 
     // The bad-block table agrees with the marks, other findings by run.
     std::string bbt, other;
