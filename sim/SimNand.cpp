@@ -198,6 +198,7 @@ bool NandChip::cutNow(const char *what, uint32_t where)
 {
     int64_t n = cfg_.faults.powerCutAfter;
     ++writeOps_;
+    counters_.lastWriteConsoleBytes = soc_.uart0().bytesSent();
     if (n < 0 || writeOps_ != static_cast<uint64_t>(n) + 1)
         return false;
     soc_.stop(RunEnd::PowerCut, std::string("power cut during ") + what + " " + std::to_string(where) +

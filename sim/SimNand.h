@@ -37,6 +37,9 @@ struct NandCounters {
     uint64_t eraseFailures = 0;
     uint64_t programFailures = 0;
     uint64_t bitsFlipped = 0;   // by the read faults
+    // Console bytes sent (UART0) when the last erase or page program began:
+    // where in the transcript the flash was last written.
+    uint64_t lastWriteConsoleBytes = 0;
 };
 
 class NandChip {

@@ -34,6 +34,8 @@ int ZelvFWPROG_EraseNandPart(int PartID);
  * partition for good than the image was written to. Bit i of *pUnrecorded:
  * the partition table a later boot reads does not hold the image's entry as
  * its header gives it (or cannot be read).
+ * The check writes nothing: a read that fails in it marks no block and
+ * starts no table rewrite.
  */
 UINT32 ZelvFWPROG_NandCheckLaterBoot(UINT32 Programmed, UINT8 *const *ppImage, UINT32 *pUnrecorded);
 

@@ -25,6 +25,7 @@
 #define NAND_STATUS_BIT31 0x80000000u
 
 ZELV_NAND_MARK_NEST_s g_NandMarkNest = { 0, { 0, 0, 0, 0 } };
+int g_NandLookOnly = 0;
 
 static inline int NandMisaligned(const void *p)
 {
@@ -131,7 +132,8 @@ int ZelvNonOS_NandRead(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMai
     if (Area >= NAND_AREA_MAIN_ECC) {
         if (ZelvRTSL_FioParseEccRpt(pDev, pSpareTmp, Pages) < 0) {
             ZelvNonOS_UartPrintf("\r\n%s ECC error", pName);
-            (void)NandMarkBlock(Block);
+            if (!g_NandLookOnly)
+                (void)NandMarkBlock(Block);
             RetStatus = -1;
         }
     }

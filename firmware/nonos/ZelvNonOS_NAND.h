@@ -33,10 +33,23 @@ typedef struct _ZELV_NAND_MARK_NEST_s_ {
 } ZELV_NAND_MARK_NEST_s;
 extern ZELV_NAND_MARK_NEST_s g_NandMarkNest;
 
+/*
+ * Reads that only look: while g_NandLookOnly is set, a read that fails
+ * prints its line and returns its failure but marks nothing, so that reading
+ * the flash as a later boot would (the end-of-run check) changes neither the
+ * flash nor the run's bad-block table.
+ */
+extern int g_NandLookOnly;
+
 /* Bring-up: reset, ID, configuration, write-protect pin, bad-block table, plans. */
 int  ZelvNonOS_NandInit(const ZELV_NAND_DEV_INFO_s *pNandDevInfo);
 
-/* Image programming over [StartBlk, StartBlk + NumBlks) with read-back verification. */
+/*
+ * Image programming over [StartBlk, StartBlk + NumBlks) with read-back
+ * verification. pRaw must be readable up to the next page boundary at or
+ * above RawSize (one whole page when RawSize is 0): the last page is
+ * programmed and compared whole.
+ */
 int  ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32 NumBlks,
                              int (*OutputProgress)(int Percentage, void *pArg), void *pArg);
 

@@ -27,6 +27,11 @@ ZELV_NAND_BBT_DESC_s g_MirrBbtDesc = { 0, NAND_BBT_NO_BLOCK, 1, 4, 64, g_MirrBbt
 ZELV_NAND_BBT_NEST_s g_BbtNest = { 0, 0 };
 ZELV_NAND_BBT_TRIED_s g_BbtTried = { NAND_BBT_NO_BLOCK, NAND_BBT_NO_BLOCK };
 
+/* Where NandBbtLoad took the table from. */
+#define NAND_BBT_FROM_NONE 0
+#define NAND_BBT_FROM_MAIN 1
+#define NAND_BBT_FROM_MIRR 2
+
 /* Module buffers, shared by every operation here (DMA targets: cache-line aligned). */
 static UINT8 PageBuf[2048] __attribute__((aligned(32)));
 static UINT8 SpareBuf[128] __attribute__((aligned(32)));
@@ -280,22 +285,40 @@ int NandBbtWrite(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDes
     return 0;
 }
 
+/*
+ * Loads g_Bbt from the main copy, or from the mirror when the main copy is
+ * missing or its page cannot be read. NAND_BBT_FROM_NONE when neither copy
+ * could be loaded (g_Bbt then holds what it held).
+ */
+static int NandBbtLoad(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDesc)
+{
+    if (pMainDesc->Block != NAND_BBT_NO_BLOCK && NandBbtRead(pMainDesc) == 0)
+        return NAND_BBT_FROM_MAIN;
+    if (pMirrDesc->Block != NAND_BBT_NO_BLOCK && NandBbtRead(pMirrDesc) == 0)
+        return NAND_BBT_FROM_MIRR;
+    return NAND_BBT_FROM_NONE;
+}
+
 int NandBbtCheckCreate(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDesc)
 {
     int Ret, MirrRet;
-    int MainFound = (pMainDesc->Block != NAND_BBT_NO_BLOCK);
-    int MirrFound = (pMirrDesc->Block != NAND_BBT_NO_BLOCK);
 
-    if (MainFound) {
-        (void)NandBbtRead(pMainDesc);
-        if (MirrFound)
+    /*
+     * A copy whose page cannot be read counts as missing: the table comes
+     * from the other copy, and else from the marks, as when neither is
+     * found. Starting from an all-good table instead would erase and program
+     * the factory-bad blocks. The copy that could not be read is rewritten in
+     * its own block.
+     */
+    switch (NandBbtLoad(pMainDesc, pMirrDesc)) {
+    case NAND_BBT_FROM_MAIN:
+        if (pMirrDesc->Block != NAND_BBT_NO_BLOCK)
             return 0;
         return NandBbtWrite(pMirrDesc, pMainDesc);
-    }
-
-    if (MirrFound) {
-        (void)NandBbtRead(pMirrDesc);
+    case NAND_BBT_FROM_MIRR:
         return NandBbtWrite(pMainDesc, pMirrDesc);
+    default:
+        break;
     }
 
     /*
@@ -376,22 +399,22 @@ void NandBbtLaterBootTable(UINT8 *pTable)
     ZELV_NAND_BBT_DESC_s Main = g_MainBbtDesc;
     ZELV_NAND_BBT_DESC_s Mirr = g_MirrBbtDesc;
     int Exist = BBT_EXIST;
+    int LookOnly = g_NandLookOnly;
 
     /*
-     * As at bring-up: queries read the marks, a mark made by a failing read
-     * changes RAM only, g_Bbt starts all good; nothing is written.
+     * As at bring-up: queries read the marks, g_Bbt starts all good, the table
+     * comes from the main copy, else the mirror, else the marks. The reads
+     * only look (a read that fails marks nothing) and nothing is written.
      */
     memcpy(RunBbt, g_Bbt, sizeof(g_Bbt));
     memset(g_Bbt, 0, sizeof(g_Bbt));
     BBT_EXIST = -1;
+    g_NandLookOnly = 1;
     (void)NandBbtSearch(&Main);
     (void)NandBbtSearch(&Mirr);
-    if (Main.Block != NAND_BBT_NO_BLOCK)
-        (void)NandBbtRead(&Main);
-    else if (Mirr.Block != NAND_BBT_NO_BLOCK)
-        (void)NandBbtRead(&Mirr);
-    else
+    if (NandBbtLoad(&Main, &Mirr) == NAND_BBT_FROM_NONE)
         (void)NandBbtScan(0);
+    g_NandLookOnly = LookOnly;
     memcpy(pTable, g_Bbt, sizeof(g_Bbt));
     memcpy(g_Bbt, RunBbt, sizeof(g_Bbt));
     BBT_EXIST = Exist;

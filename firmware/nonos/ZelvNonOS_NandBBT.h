@@ -1,7 +1,10 @@
 /*
  * Bad-block table: two bits per block in RAM, kept on the flash in a main and
  * a mirror copy (page 0 of a block near the top of the device, found by a
- * 4-byte pattern in its spare area).
+ * 4-byte pattern in its spare area). At bring-up the table comes from the main
+ * copy, from the mirror when the main copy is missing or cannot be read, and
+ * from a scan of the blocks' marks when neither copy can be; the copies found
+ * missing or unreadable are then written.
  */
 #ifndef ZELV_NONOS_NAND_BBT_H
 #define ZELV_NONOS_NAND_BBT_H
@@ -107,9 +110,11 @@ int  NandBbtClassIn(const UINT8 *pTable, UINT32 Block);
 
 /*
  * The table that a later boot builds from the flash as it is now, into
- * pTable (g_Bbt's layout): the main copy, else the mirror, found by their
- * patterns from the highest block whose marks read good, or else the blocks'
- * own marks. Nothing is written and the run's table is left as it was.
+ * pTable (g_Bbt's layout): the main copy, else the mirror (when the main copy
+ * is missing or its page cannot be read), found by their patterns from the
+ * highest block whose marks read good, or else the blocks' own marks. Its
+ * reads only look: a failed one marks nothing, nothing is written and the
+ * run's table is left as it was.
  */
 void NandBbtLaterBootTable(UINT8 *pTable);
 

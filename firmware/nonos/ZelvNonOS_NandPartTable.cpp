@@ -19,6 +19,11 @@ extern const char *const ZelvNAND_PartitionName[ZELV_NUM_FW_PARTITION + 1];
 
 #define NAND_STAGING_SIZE 16384
 
+/* The records go to the flash in whole pages, read from their staging buffers. */
+static_assert(NAND_STAGING_SIZE % 2048 == 0 && NAND_STAGING_SIZE >= ZELV_NAND_PTB_SIZE,
+              "the table's staging buffer holds its pages whole");
+static_assert(ZELV_NAND_PTB_SIZE % 2048 == 0 && ZELV_NAND_META_SIZE % 2048 == 0, "both records are whole pages");
+
 /* The table on its way to the flash. */
 static UINT8 PtbPageData[NAND_STAGING_SIZE] __attribute__((aligned(32)));
 /* The meta record on its way to the flash, then its read-back. */

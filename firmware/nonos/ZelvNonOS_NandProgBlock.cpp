@@ -4,6 +4,12 @@
  * compare of each page, a block that fails is marked and left and its data
  * goes again into the next block, and once the image is complete the rest of
  * the range is erased.
+ *
+ * Every page is programmed whole from the caller's buffer, the image's last
+ * one included: the bytes past RawSize in it are what the buffer holds there.
+ * The callers' buffers are whole pages: the payload's images carry zero fill
+ * to whole 2048-byte units, the partition table goes from a 16 KiB staging
+ * buffer.
  */
 #include "ZelvNonOS_NAND.h"
 
@@ -15,26 +21,6 @@
 
 /* Read-back of one page. */
 static UINT8 CheckBuf[NAND_PROG_CHECK_BUF_SIZE] __attribute__((aligned(32)));
-/* The image's final partial page, completed with 0xFF. */
-static UINT8 TailBuf[NAND_PROG_CHECK_BUF_SIZE] __attribute__((aligned(32)));
-
-/*
- * Source of the page at image offset Offset: the image itself for a whole
- * page; for the last, partial page a copy completed with 0xFF, so that no
- * byte past the end of the image is read.
- */
-static UINT8 *NandProgPageSource(UINT8 *pRaw, UINT32 RawSize, UINT32 Offset, UINT32 MainSize)
-{
-    UINT32 Left = (Offset < RawSize) ? RawSize - Offset : 0;
-
-    if (Left >= MainSize)
-        return pRaw + Offset;
-
-    memset(TailBuf, 0xFF, MainSize);
-    if (Left != 0)
-        memcpy(TailBuf, pRaw + Offset, Left);
-    return TailBuf;
-}
 
 int ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32 NumBlks,
                             int (*OutputProgress)(int Percentage, void *pArg), void *pArg)
@@ -83,7 +69,8 @@ int ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
 
         Offset = PreOffset;
         for (Page = 0; Page < PagesPerBlock; Page++) {
-            UINT8 *pSrc = NandProgPageSource(pRaw, RawSize, Offset, MainSize);
+            /* The last page too goes whole from the buffer (see the header). */
+            UINT8 *pSrc = pRaw + Offset;
 
             if (ZelvNonOS_NandProgram(Block, Page, 1, pSrc, NULL, NAND_AREA_MAIN_ECC) < 0) {
                 ZelvNonOS_UartPrintf("\r\nprogram failed. <block %d, page %d>", Block, Page);

@@ -153,6 +153,21 @@ TEST(ProgrammingRun, ReferencePayloadOnABlankFlash)
     EXPECT_EQ(meta.Magic, 0x33219FBDu);
     EXPECT_EQ(meta.PartInfo[4].StartBlk, 21u);
     EXPECT_EQ(meta.PartInfo[4].NumBlks, 256u);
+
+    // Each image's last page goes whole from its blob: past the image's end
+    // it holds the blob's zero fill.
+    for (const ImageSpec &s : specs) {
+        static const int idOf[] = {0, 2, 3, 4, 5, 6};
+        const fwpack::SlotPlace &place = ref.slots[s.slot];
+        const uint32_t len = uint32_t(s.data.size());
+        const uint32_t lastPage = len == 0 ? 0 : (len - 1) / 2048;
+        std::vector<uint8_t> page = rig.mainBytes(meta.PartInfo[idOf[s.slot]].StartBlk + lastPage / 64, lastPage % 64);
+        const uint8_t *blobPage = ref.bytes.data() + place.begin + fwpack::kHeaderSize + lastPage * 2048;
+        ASSERT_LE(place.begin + fwpack::kHeaderSize + (lastPage + 1) * 2048, place.end) << s.entry;
+        EXPECT_EQ(std::memcmp(page.data(), blobPage, 2048), 0) << s.entry;
+        const uint32_t tail = (lastPage + 1) * 2048 - len;
+        EXPECT_EQ(std::vector<uint8_t>(page.end() - tail, page.end()), std::vector<uint8_t>(tail, 0)) << s.entry;
+    }
 }
 
 TEST(ProgrammingRun, RerunOverItsOwnFlashFindsTheTableCurrent)
@@ -288,6 +303,65 @@ TEST(ProgrammingRun, AFailingImageDoesNotStopTheWalk)
         ZELV_NAND_PART_TABLE_s ptb = tableOnFlash(rig);
         expectEmptyEntry(ptb.Part[c.id], "no entry for the failed image");
         expectEntryOf(ptb.Part[6], after, "ROM");
+    }
+}
+
+// A rerun over a flash that a clean run programmed with blocks 3, 40 and 300
+// factory-bad, where the main copy of the bad-block table cannot be read once
+// or at all: the table comes from the mirror (or, with neither copy readable,
+// from the marks), so the factory-bad blocks are passed over and keep their
+// marks, and every image goes in again.
+TEST(ProgrammingRun, RerunWithAnUnreadableTableCopyKeepsTheFactoryMarks)
+{
+    const struct {
+        const char *what;
+        std::vector<sim::DmaFault> dma;
+        std::vector<sim::BitFlipFault> flips;
+    } cases[] = {
+        {"the main copy's read fails once (transfer 6)", {{6, sim::DmaFault::Read}}, {}},
+        {"the main copy is uncorrectable", {}, {{1023, 0, 1, 10}}},
+        {"both copies are uncorrectable", {}, {{1023, 0, 1, 10}, {1022, 0, 1, 10}}},
+    };
+    fwpack::Payload ref = fwtest::referencePayload();
+    auto images = fwtest::load(ref);
+    FlashFile base;
+    {
+        sim::NandConfig cfg = base.config();
+        cfg.faults.badBlocks = {3, 40, 300};
+        fwtest::Rig rig(cfg);
+        ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+        ASSERT_NE(rig.soc.transcript().find("Program Terminated: SUCCESS"), std::string::npos);
+        flush(rig);
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same programmed flash, with the faults of the case (and no
+        // factory marks added by the model: only those on the flash).
+        sim::NandConfig cfg;
+        cfg.faults.dmaErrors = c.dma;
+        cfg.faults.bitFlips = c.flips;
+        fwtest::Rig rig(cfg);
+        {
+            fwtest::Rig from(base.config());
+            std::vector<uint8_t> raw(2112);
+            for (uint32_t pg = 0; pg < 1024 * 64; pg++) {
+                if (from.chip().isErased(pg))
+                    continue;
+                from.chip().peek(pg, raw.data());
+                rig.chip().poke(pg, raw.data());
+            }
+        }
+        ASSERT_EQ(rig.runMain(), sim::RunEnd::JumpToZero) << rig.soc.endMessage();
+        const std::string &t = rig.soc.transcript();
+        EXPECT_NE(t.find("Read failed. <block 1023, page 0>."), std::string::npos) << t;
+        EXPECT_NE(t.find("\r\n\t- Program Terminated: SUCCESS -\r\n"), std::string::npos) << t;
+        for (uint32_t b : {3u, 40u, 300u})
+            for (uint32_t pg = 0; pg < 2; pg++) {
+                std::vector<uint8_t> raw(2112);
+                rig.chip().peek(b * 64 + pg, raw.data());
+                EXPECT_EQ(raw[2048], 0x00) << "factory mark of block " << b << " page " << pg;
+            }
+        EXPECT_NE(t.find("\r\ninitial bad block found. <block 40>"), std::string::npos) << t;
     }
 }
 

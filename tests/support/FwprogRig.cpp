@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "FirmwareState.h"
 #include "ZelvFwImages.h"
 #include "ZelvNAND_AFND1G08U3.h"
 
@@ -22,6 +23,8 @@ void bringUpNand()
 
 sim::RunEnd Rig::runMain()
 {
+    // main starts from the state a reset leaves, whatever ran before.
+    zelvtest::resetFirmwareState();
     std::memset(zelvhost::resultArea(), 0xA5, zelvhost::kResultSize);
     return run([] { ZelvFwprog_Main(); });
 }

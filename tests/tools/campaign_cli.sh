@@ -12,17 +12,22 @@ trap 'rm -rf "$T"' EXIT
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 
-# Runs the real runner without the scenario's faults, then, when the run
-# succeeded: as "corrupting", zeroes the first 512 bytes of the bootloader's
-# first page (block 3), more bit errors than the code corrects; as "marking",
-# writes a mark of the utility's own into block 0 (page 2's spare) while the
-# record still calls the bootstrap programmed.
+# Runs the real runner without the scenario's faults (but with its
+# factory-bad blocks), then, when the run succeeded: as "corrupting", zeroes
+# the first 512 bytes of the bootloader's first page (block 3), more bit
+# errors than the code corrects; as "marking", writes a mark of the utility's
+# own into block 0 (page 2's spare) while the record still calls the bootstrap
+# programmed; as "unmarking", erases the maker's mark of the first factory-bad
+# block (page 0's spare); as "latewriting", reports the flash last written
+# after the last console byte.
 cat >"$T/corrupting" <<EOF
 #!/usr/bin/env bash
 keep=()
+bad=
 while [ \$# -gt 0 ]; do
   case "\$1" in
-    --payload|--nand|--record|--transcript) keep+=("\$1" "\$2"); shift 2 ;;
+    --payload|--nand|--record|--transcript|--stats-json) keep+=("\$1" "\$2"); shift 2 ;;
+    --bad-blocks) keep+=("\$1" "\$2"); bad=\${2%%,*}; shift 2 ;;
     --quiet) keep+=("\$1"); shift ;;
     --*) shift 2 ;;
     *) shift ;;
@@ -31,13 +36,18 @@ done
 "$FWPROG_HOST" "\${keep[@]}" || exit \$?
 for ((i = 0; i < \${#keep[@]}; i++)); do
   [ "\${keep[\$i]}" = --nand ] && nand=\${keep[\$((i + 1))]}
+  [ "\${keep[\$i]}" = --stats-json ] && json=\${keep[\$((i + 1))]}
 done
 case "\$(basename "\$0")" in
   corrupting) dd if=/dev/zero of="\$nand" bs=512 seek=\$((3 * 64 * 2112 / 512)) count=1 conv=notrunc status=none ;;
   marking) printf '\\000' | dd of="\$nand" bs=1 seek=\$((2 * 2112 + 2048)) count=1 conv=notrunc status=none ;;
+  unmarking) printf '\\377' | dd of="\$nand" bs=1 seek=\$((bad * 64 * 2112 + 2048)) count=1 conv=notrunc status=none ;;
+  latewriting) sed -i 's/"last_write_at_console_byte": [0-9]*/"last_write_at_console_byte": 999999999/' "\$json" ;;
 esac
 EOF
 ln -s corrupting "$T/marking"
+ln -s corrupting "$T/unmarking"
+ln -s corrupting "$T/latewriting"
 printf '#!/usr/bin/env bash\nsleep 30\n' >"$T/hanging"
 printf '#!/usr/bin/env bash\necho "fwprog-host: run ended: budget exhausted" >&2\nexit 3\n' >"$T/budget"
 chmod +x "$T/corrupting" "$T/hanging" "$T/budget"
@@ -45,7 +55,8 @@ mkdir "$T/work"
 
 run() { "$CAMPAIGN" --tmpdir "$T/work" "$@" >"$T/out" 2>&1; }
 
-# Scenario 0 of seed 7 has no power cut: one run, which succeeds without faults.
+# Scenario 0 of seed 7 has no power cut: a clean base run, then the run
+# without its faults, both of which succeed.
 run --seed 7 --scenarios 1 --jobs 1 --fwprog-host "$T/corrupting"
 rc=$?
 check "corrupted image: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
@@ -65,6 +76,15 @@ run --seed 7 --scenarios 1 --jobs 1 --fwprog-host "$T/marking"
 rc=$?
 check "block 0 marked, bootstrap ok: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
 check "block 0 marked, bootstrap ok: kind named" 'grep -q "^FAILED scenario 0: block 0 marked bad but good in the table" "$T/out"'
+
+# Scenario 2 of seed 7 has blocks 349 and 360 factory-bad.
+for c in "unmarking:factory mark lost: factory-bad block(s) 349 no longer carry" \
+         "latewriting:end-of-run check wrote to the flash: the flash was last written after console byte 999999999"; do
+  run --seed 7 --scenario 2 --fwprog-host "$T/${c%%:*}"
+  rc=$?
+  check "${c%%:*}: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
+  check "${c%%:*}: kind named" 'grep -qF "FAILED scenario 2: ${c#*:}" "$T/out"'
+done
 
 run --seed 5 --scenarios 2 --jobs 2 --timeout 1 --fwprog-host "$T/hanging"
 rc=$?

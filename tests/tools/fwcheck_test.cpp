@@ -196,6 +196,30 @@ TEST(FwCheck, HandWrittenFlashIsConsistent)
     EXPECT_EQ(r.parts[1].state, PartState::TableBlock);
 }
 
+// Pages the chip cannot read: a later boot on it takes the mirror when the
+// main copy's page is one of them, and finds an image page among them
+// unreadable.
+TEST(FwCheck, PagesTheChipCannotRead)
+{
+    Fixture fx;
+    fx.entries[600] = 1;
+    fx.build();
+    // The mirror alone holds block 600 late-developed bad, as its marks do.
+    fx.f.mark(600, 2);
+    fx.entries[600] = 0;
+    std::memset(fx.f.page(1023, 0), 0xFF, kPage);
+    writeBbt(fx.f, 1023, "Bbt2", fx.entries);
+    ASSERT_FALSE(fx.run().consistent()) << "the stale main copy is the one read";
+
+    fwcheck::Report r = fwcheck::check(fx.f.bytes.data(), fx.exp, {{1023, 0}, {3, 5}});
+    std::string all = joined(r.findings);
+    EXPECT_NE(all.find("main copy in block 1023: page 0 uncorrectable"), std::string::npos) << all;
+    EXPECT_EQ(all.find("block 600 is good"), std::string::npos) << "the mirror is used: " << all;
+    EXPECT_EQ(r.parts[kBld].state, PartState::Differs);
+    EXPECT_NE(all.find("(block 3 page 5: uncorrectable)"), std::string::npos) << all;
+    EXPECT_EQ(r.findings.size(), 2u) << all;
+}
+
 TEST(FwCheck, FirmwarePlanIsTheReferenceLayout)
 {
     fwcheck::Range plan[fwcheck::kNumFwPartitions];

@@ -1,11 +1,14 @@
 #include "Campaign.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -246,6 +249,49 @@ bool endsWithPageFailure(const std::string &t)
            last == "ZelvNonOS_NandRead ECC error";
 }
 
+// The pages that the chip of a scenario reads with more flipped bits in a
+// sector than the code corrects. The faults on one sector of a page flip
+// prefixes of one sequence of bit positions (fixed by the seed and the place),
+// so a bit is flipped when an odd number of them reach it.
+std::vector<fwcheck::PageRef> uncorrectablePages(const sim::NandFaults &f)
+{
+    std::map<std::pair<uint32_t, uint32_t>, std::map<uint32_t, std::vector<uint32_t>>> bySector;
+    for (const sim::BitFlipFault &b : f.bitFlips)
+        bySector[{b.block, b.page}][b.sector].push_back(b.count);
+    std::vector<fwcheck::PageRef> out;
+    for (const auto &pg : bySector) {
+        bool uncorrectable = false;
+        for (const auto &sec : pg.second) {
+            uint32_t longest = *std::max_element(sec.second.begin(), sec.second.end()), flipped = 0;
+            for (uint32_t i = 0; i < longest; i++) {
+                uint32_t reach = 0;
+                for (uint32_t c : sec.second)
+                    reach += c > i;
+                flipped += reach & 1;
+            }
+            uncorrectable = uncorrectable || flipped > 6;
+        }
+        if (uncorrectable)
+            out.push_back({pg.first.first, pg.first.second});
+    }
+    return out;
+}
+
+// Whether a checker finding is a table copy found on a page that the chip of
+// the run reads uncorrectable (a read fault of the scenario, not of the data).
+bool unreadableCopy(const std::string &f, const std::vector<fwcheck::PageRef> &unreadable)
+{
+    unsigned b = 0;
+    char copy[16] = {};
+    if (std::sscanf(f.c_str(), "bad-block table: %15s copy in block %u: page 0 uncorrectable", copy, &b) != 2 ||
+        f.find(": page 0 uncorrectable") == std::string::npos)
+        return false;
+    for (const fwcheck::PageRef &u : unreadable)
+        if (u.block == b && u.page == 0)
+            return true;
+    return false;
+}
+
 // Whether every bad-block table finding names a block among the top 64, where
 // the table copies live.
 bool onlyCopyBlocks(const std::string &bbt)
@@ -259,6 +305,10 @@ bool onlyCopyBlocks(const std::string &bbt)
     }
     return any;
 }
+
+// The line of a block classification whose read of the marks failed (the
+// block is then taken for factory-bad).
+const char *const kClassifyFailedLine = "ZelvNand_Read failed, treat this block as bad block!";
 
 // Why the bad-block table on flash may differ from the marks through the
 // flash's fault, by the lines of the transcript: a table copy that could not
@@ -275,7 +325,7 @@ std::string tableExplanation(const std::string &t, const sim::NandFaults &f, con
     for (const char *l : kWriteLines)
         if (t.find(l) != std::string::npos)
             return "a table copy could not be written";
-    if (t.find("ZelvNand_Read failed, treat this block as bad block!") != std::string::npos ||
+    if (t.find(kClassifyFailedLine) != std::string::npos ||
         t.find("Read spare failed <block") != std::string::npos)
         return "a block was classified after a failed read of its marks";
     if (f.randomBitflipRate > 0)
@@ -350,6 +400,49 @@ std::string causeOfLoss(int p, const fwcheck::Report &rep, const std::string &tr
     return "programmed image not intact";
 }
 
+// The factory-bad blocks of the scenario whose maker's marks (the spare
+// indicator of pages 0 and 1) are gone from the flash.
+std::vector<uint32_t> lostFactoryMarks(const uint8_t *flash, const std::vector<uint32_t> &bad)
+{
+    std::vector<uint32_t> lost;
+    for (uint32_t b : bad)
+        for (uint32_t pg = 0; pg < 2; pg++)
+            if (flash[((size_t)b * kPagesPerBlock + pg) * fwcheck::kPageBytes + kMainBytes] != 0x00) {
+                lost.push_back(b);
+                break;
+            }
+    return lost;
+}
+
+// A number of the runner's --stats-json document, -1 when it is missing.
+long long statsNumber(const std::string &json, const std::string &key)
+{
+    size_t at = json.find("\"" + key + "\":");
+    if (at == std::string::npos)
+        return -1;
+    return std::strtoll(json.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+// Where the end-of-run check begins in a transcript: the end of the last
+// image's verdict line ("program ok" or "failed"); npos without one.
+size_t checkStart(const std::string &t)
+{
+    size_t report = t.rfind("\r\n------ Report ------\r\n");
+    if (report == std::string::npos)
+        report = t.size();
+    std::string head = t.substr(0, report);
+    size_t ok = head.rfind("\r\nprogram ok\n\n"), failed = head.rfind("\r\nfailed\n");
+    size_t okEnd = ok == std::string::npos ? 0 : ok + std::strlen("\r\nprogram ok\n\n");
+    size_t failedEnd = failed == std::string::npos ? 0 : failed + std::strlen("\r\nfailed\n");
+    size_t end = std::max(okEnd, failedEnd);
+    return end == 0 ? std::string::npos : end;
+}
+
+// The runs of a scenario: the clean base run that programs the flash first
+// (scenarios over a programmed flash), the run with the faults, the clean
+// rerun after a power cut.
+enum class Phase { Base, First, Rerun };
+
 class Judge {
 public:
     Judge(const Scenario &s, const Setup &setup, Outcome &o) : s_(s), setup_(setup), o_(o)
@@ -364,14 +457,15 @@ public:
     ~Judge()
     {
         if (!setup_.keepFiles)
-            for (const char *ext : {".nand", ".rec", ".log", ".err"})
+            for (const char *ext : {".nand", ".rec", ".log", ".err", ".json"})
                 std::remove((base_ + ext).c_str());
     }
     void run();
 
 private:
     std::vector<std::string> runnerArgs(const std::vector<std::string> &faults, bool forReplay) const;
-    bool runOnce(bool rerun, RunEnd &end, bool &success);
+    bool runOnce(Phase phase, RunEnd &end, bool &success);
+    void checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd);
     void fail(const std::string &kind, const std::string &detail) { o_.failures.emplace_back(kind, detail); }
     void note(const std::string &l)
     {
@@ -387,6 +481,10 @@ private:
     fwcheck::Range plan_[fwcheck::kNumFwPartitions];
     std::string base_, flash_;
     std::string firstTableExplained_;
+    // Blocks that the table on flash holds factory-bad because their marks
+    // could not be read when it was built: the utility never uses them again.
+    std::vector<uint32_t> heldBad_;
+    bool firstClassifyFailed_ = false;   // the first run classified a block whose marks it could not read
     bool cutInPageFailure_ = false;   // the cut run ended while a failed page operation was being handled
 };
 
@@ -395,7 +493,7 @@ std::vector<std::string> Judge::runnerArgs(const std::vector<std::string> &fault
     std::string f = forReplay ? "scenario.nand" : flash_;
     std::vector<std::string> a = {setup_.fwprogHost, "--payload", setup_.payload, "--nand", f};
     if (!forReplay) {
-        a.insert(a.end(), {"--record", base_ + ".rec", "--transcript", base_ + ".log"});
+        a.insert(a.end(), {"--record", base_ + ".rec", "--transcript", base_ + ".log", "--stats-json", base_ + ".json"});
         a.push_back("--quiet");
     }
     a.insert(a.end(), faults.begin(), faults.end());
@@ -410,7 +508,7 @@ bool Judge::factoryBadExplains(int id) const
     auto usable = [&](const fwcheck::Range &r) {
         uint32_t n = 0;
         for (uint32_t b = r.start; b < r.start + r.count; b++)
-            n += !s_.isFactoryBad(b);
+            n += !s_.isFactoryBad(b) && std::find(heldBad_.begin(), heldBad_.end(), b) == heldBad_.end();
         return n;
     };
     if (usable(plan_[fwcheck::kTablePartition]) == 0)
@@ -435,31 +533,83 @@ bool Judge::faultReaches(int id) const
     const sim::NandFaults &f = s_.faults;
     if (factoryBadExplains(id) || !f.dmaErrors.empty() || f.randomBitflipRate > 0)
         return true;
-    auto inReach = [&](uint32_t b) {
-        const fwcheck::Range &t = plan_[fwcheck::kTablePartition];
-        bool own = id < fwcheck::kNumFwPartitions && b >= plan_[id].start && b < plan_[id].start + plan_[id].count;
-        return own || (b >= t.start && b < t.start + t.count);
+    // Whether a fault can make a block that `where` takes fail: an erase or a
+    // program failure, or a read that is not corrected.
+    auto failingBlock = [&](const std::function<bool(uint32_t)> &where) {
+        for (const sim::EraseFault &e : f.eraseFails)
+            if (where(e.block))
+                return true;
+        for (const sim::ProgramFault &p : f.programFails)
+            if (where(p.block))
+                return true;
+        for (const sim::BitFlipFault &b : f.bitFlips)
+            if (b.count > 6 && where(b.block))
+                return true;
+        return false;
     };
-    for (const sim::EraseFault &e : f.eraseFails)
-        if (inReach(e.block))
+    const fwcheck::Range &t = plan_[fwcheck::kTablePartition];
+    auto inOwn = [&](uint32_t b) {
+        return id >= 0 && id < fwcheck::kNumFwPartitions && b >= plan_[id].start && b < plan_[id].start + plan_[id].count;
+    };
+    if (failingBlock([&](uint32_t b) { return inOwn(b) || (b >= t.start && b < t.start + t.count); }))
+        return true;
+
+    // A fault on the blocks of the bad-block table copies can leave a later
+    // boot no table but the blocks' marks, or a stale one: it reaches every
+    // image whose range holds a block that is factory-bad or that a fault
+    // can make bad.
+    if (!failingBlock([](uint32_t b) { return b >= fwcheck::kBlocks - 64; }))
+        return false;
+    for (uint32_t b : f.badBlocks)
+        if (inOwn(b))
             return true;
-    for (const sim::ProgramFault &p : f.programFails)
-        if (inReach(p.block))
-            return true;
-    for (const sim::BitFlipFault &b : f.bitFlips)
-        if (b.count > 6 && inReach(b.block))
-            return true;
-    return false;
+    return failingBlock(inOwn);
 }
 
-bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
+// What every run leaves, however it ended: the factory-bad blocks keep their
+// marks. A run that reached its end wrote nothing in its end-of-run check:
+// the flash was last written before the last image's verdict line.
+void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd)
 {
-    const char *which = rerun ? "rerun" : "first run";
-    std::string kindPrefix = rerun ? "rerun " : "";
+    MappedFlash flash(flash_);
+    if (!flash.data())
+        return;   // judged by the caller
+    std::vector<uint32_t> lost = lostFactoryMarks(flash.data(), s_.faults.badBlocks);
+    if (!lost.empty()) {
+        std::string blocks;
+        for (uint32_t b : lost)
+            blocks += (blocks.empty() ? "" : ", ") + std::to_string(b);
+        fail(kindPrefix + "factory mark lost", "factory-bad block(s) " + blocks + " no longer carry the maker's mark");
+    }
+    if (!reachedEnd)
+        return;
+    std::string json, transcript;
+    readFile(base_ + ".json", json);
+    readFile(base_ + ".log", transcript);
+    long long lastWrite = statsNumber(json, "last_write_at_console_byte");
+    size_t start = checkStart(transcript);
+    if (lastWrite < 0) {
+        fail("runner error", "no last_write_at_console_byte in the runner's statistics");
+        return;
+    }
+    if (start != std::string::npos && (size_t)lastWrite >= start)
+        fail(kindPrefix + "end-of-run check wrote to the flash",
+             "the flash was last written after console byte " + std::to_string(lastWrite) +
+                 ", the last image's verdict line ends at byte " + std::to_string(start));
+}
+
+bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
+{
+    // The clean base run is held to what the rerun is held to.
+    const bool rerun = phase != Phase::First;
+    const char *which = phase == Phase::Base ? "base run" : rerun ? "rerun" : "first run";
+    std::string kindPrefix = phase == Phase::Base ? "base run " : rerun ? "rerun " : "";
     end = spawnAndWait(runnerArgs(rerun ? s_.rerunOptions() : s_.firstRunOptions(), false), base_ + ".err",
                        setup_.timeoutSeconds);
     note(std::string(which) + ": " + (end.text.empty() ? "?" : end.text) + ", exit status " +
          std::to_string(end.exitStatus));
+    if (end.kind == RunEnd::Jump || end.kind == RunEnd::PowerCut || end.kind == RunEnd::Other)
+        checkMarksAndCheck(kindPrefix, end.kind == RunEnd::Jump);
     switch (end.kind) {
     case RunEnd::Jump:
         break;
@@ -471,6 +621,7 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
             std::string transcript;
             readFile(base_ + ".log", transcript);
             firstTableExplained_ = tableExplanation(transcript, s_.faults, "");
+            firstClassifyFailed_ = transcript.find(kClassifyFailedLine) != std::string::npos;
             cutInPageFailure_ = endsWithPageFailure(transcript);
         }
         return false;
@@ -532,7 +683,12 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
         fail("runner error", "flash file " + flash_ + " missing or of the wrong size");
         return false;
     }
-    fwcheck::Report rep = fwcheck::check(flash.data(), setup_.expected);
+    // A later boot on the chip of the faulted run reads its uncorrectable
+    // pages no better than the run did.
+    std::vector<fwcheck::PageRef> unreadable;
+    if (phase == Phase::First)
+        unreadable = uncorrectablePages(s_.faults);
+    fwcheck::Report rep = fwcheck::check(flash.data(), setup_.expected, unreadable);
     for (const std::string &l : rep.lines)
         note("  fwcheck: " + l);
     for (const std::string &f : rep.findings)
@@ -553,12 +709,28 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
         fail(kindPrefix + causeOfLoss(p, rep, transcript, flash.data()), detail);
     }
 
+    // A block classified factory-bad after a failed read of its marks stays
+    // so in the table: it counts as factory-bad for what this run could do.
+    if (phase == Phase::First)
+        firstClassifyFailed_ = transcript.find(kClassifyFailedLine) != std::string::npos;
+    if (phase != Phase::Base && firstClassifyFailed_)
+        for (const std::string &f : rep.findings) {
+            unsigned b = 0;
+            char copy[16] = {};
+            if (std::sscanf(f.c_str(), "bad-block table: block %u is factory bad in the %15s copy but good by its marks", &b,
+                            copy) == 2)
+                heldBad_.push_back(b);
+        }
+
     // The bad-block table agrees with the marks, other findings by run.
     std::string bbt, other;
     for (const std::string &f : rep.findings) {
         int subj = findingSubject(f);
         if (subj == -1) {
-            bbt += (bbt.empty() ? "" : "; ") + f;
+            if (unreadableCopy(f, unreadable))
+                o_.explained.push_back(kindPrefix + "bad-block table copy on a page the chip cannot read");
+            else
+                bbt += (bbt.empty() ? "" : "; ") + f;
             continue;
         }
         if (subj >= 0 && present[subj] && code[subj] == 0)
@@ -574,13 +746,15 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
             other += (other.empty() ? "" : "; ") + f;
     }
     if (!bbt.empty()) {
-        std::string explained = !rerun ? tableExplanation(transcript, s_.faults, bbt) : firstTableExplained_;
+        std::string explained = phase == Phase::First  ? tableExplanation(transcript, s_.faults, bbt)
+                                : phase == Phase::Rerun ? firstTableExplained_
+                                                        : tableExplanation(transcript, sim::NandFaults{}, bbt);
         // The cut came while a table copy's failed erase, program or read-back
         // was being handled (the block's mark cut short, or the scan of the
         // rerun finding it and the copy then written into it keeping it bad).
-        if (rerun && explained.empty() && cutInPageFailure_ && onlyCopyBlocks(bbt))
+        if (phase == Phase::Rerun && explained.empty() && cutInPageFailure_ && onlyCopyBlocks(bbt))
             explained = "a table copy failed as the power was cut";
-        if (!rerun)
+        if (phase == Phase::First)
             firstTableExplained_ = explained;
         bool blockZeroOnly = bbt.find("bad-block table: block 0 is good in the") != std::string::npos &&
                              bbt.find("late-developed bad by its marks") != std::string::npos &&
@@ -589,14 +763,14 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
         // clears it); that is sound only while the bootstrap that block 0
         // holds is reported failed.
         if (blockZeroOnly && present[0] && code[0] != 0)
-            o_.explained.push_back(std::string(rerun ? "rerun " : "") +
+            o_.explained.push_back(kindPrefix +
                                    "bad-block table differs from the marks: block 0, never entered bad, marked by its "
                                    "failure; the bootstrap reported failed");
         else if (blockZeroOnly)
             fail(kindPrefix + kBlockZero, bbt);
         else if (!explained.empty())
-            o_.explained.push_back(std::string(rerun ? "rerun " : "") + "bad-block table differs from the marks: " +
-                                   explained + (rerun ? " (first run)" : ""));
+            o_.explained.push_back(kindPrefix + "bad-block table differs from the marks: " + explained +
+                                   (phase == Phase::Rerun ? " (first run)" : ""));
         else
             fail(kindPrefix + "bad-block table disagrees", bbt);
     }
@@ -611,15 +785,15 @@ bool Judge::runOnce(bool rerun, RunEnd &end, bool &success)
              other);
     }
 
-    // The rerun succeeds but for what the factory-bad blocks explain.
+    // The clean runs succeed but for what the factory-bad blocks explain.
     if (rerun)
         for (int p = 0; p < fwcheck::kNumPartitions; p++)
             if (present[p] && code[p] != 0) {
                 if (factoryBadExplains(p))
-                    o_.explained.push_back("rerun failure explained by factory-bad blocks");
+                    o_.explained.push_back(kindPrefix + "failure explained by factory-bad blocks");
                 else
-                    fail("rerun failed", "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] +
-                                             " code -" + std::to_string(code[p]));
+                    fail(kindPrefix + "failed", "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] +
+                                                    " code -" + std::to_string(code[p]));
             }
     // A failed image of the first run needs a fault that can reach it.
     if (!rerun)
@@ -641,18 +815,27 @@ void Judge::run()
                                      std::to_string(s_.index), "--payload", setup_.payload, "--fwprog-host",
                                      setup_.fwprogHost}));
     o_.replay.push_back("rm -f scenario.nand");
+    if (s_.overProgrammed)
+        o_.replay.push_back(commandLine(runnerArgs(s_.rerunOptions(), true)));
     o_.replay.push_back(commandLine(runnerArgs(s_.firstRunOptions(), true)));
     if (s_.hasPowerCut())
         o_.replay.push_back(commandLine(runnerArgs(s_.rerunOptions(), true)));
     o_.replay.push_back(commandLine({setup_.fwcheck, "--recorded-only", "scenario.nand", setup_.payload}));
     note("faults: " + s_.describe());
 
+    o_.overProgrammed = s_.overProgrammed;
+    if (s_.overProgrammed) {
+        RunEnd baseEnd;
+        bool baseSuccess = false;
+        if (!runOnce(Phase::Base, baseEnd, baseSuccess))
+            return;
+    }
     o_.cutSampled = s_.hasPowerCut();
-    runOnce(false, o_.first, o_.firstSuccess);
+    runOnce(Phase::First, o_.first, o_.firstSuccess);
     if (o_.first.kind != RunEnd::PowerCut || !s_.hasPowerCut() || !o_.environment.empty())
         return;
     o_.cutReached = true;
-    runOnce(true, o_.rerun, o_.rerunSuccess);
+    runOnce(Phase::Rerun, o_.rerun, o_.rerunSuccess);
 }
 
 } // namespace

@@ -6,8 +6,11 @@
 //   - every image the result record calls programmed is on the flash intact
 //     and recorded in the partition table;
 //   - the bad-block table agrees with the blocks' marks;
-//   - the rerun after a power cut ends in SUCCESS, or in failures that the
-//     factory-bad blocks explain, and leaves a flash the checker finds clean.
+//   - the rerun after a power cut (and the clean base run of a scenario
+//     over a programmed flash) ends in SUCCESS, or in failures that the
+//     factory-bad blocks explain, and leaves a flash the checker finds clean;
+//   - no run takes a factory-bad block's marks away;
+//   - the end-of-run check writes nothing to the flash.
 #ifndef TOOLS_CAMPAIGN_CAMPAIGN_H
 #define TOOLS_CAMPAIGN_CAMPAIGN_H
 
@@ -44,6 +47,7 @@ struct RunEnd {
 
 struct Outcome {
     uint64_t index = 0;
+    bool overProgrammed = false;                  // the first run went over a flash a clean run programmed
     bool cutSampled = false, cutReached = false;
     RunEnd first, rerun;
     bool firstSuccess = false, rerunSuccess = false;

@@ -119,6 +119,73 @@ std::string rateText(double r)
     return buf;
 }
 
+// Where a clean run puts the bad-block table copies: the main copy in the
+// highest block that is not factory-bad, the mirror in the next one below.
+void copyBlocks(const std::vector<uint32_t> &bad, uint32_t blocks, uint32_t &mainBlk, uint32_t &mirrBlk)
+{
+    auto isBad = [&](uint32_t b) { return std::find(bad.begin(), bad.end(), b) != bad.end(); };
+    mainBlk = blocks - 1;
+    while (mainBlk > 0 && isBad(mainBlk))
+        mainBlk--;
+    mirrBlk = mainBlk - 1;
+    while (mirrBlk > 0 && isBad(mirrBlk))
+        mirrBlk--;
+}
+
+// Faults on the table copies of a programmed flash: transient DMA errors on
+// the transfers that find or load a copy at bring-up, or pages that read
+// uncorrectable for good; on the main copy, the mirror or both.
+void addCopyFaults(Draw &d, sim::NandFaults &f)
+{
+    const uint32_t blocks = 1024;
+    uint32_t mainBlk, mirrBlk;
+    copyBlocks(f.badBlocks, blocks, mainBlk, mirrBlk);
+    // Page transfers of bring-up: the search for each copy asks the class of
+    // the blocks from the top down to the first good one (the main copy's),
+    // then reads the spare of page 0 of every block from there down to the
+    // copy; then the main copy's page is loaded, and the mirror's after it
+    // when that load fails (after the mark's program when it failed
+    // uncorrectable).
+    const uint64_t classQueries = blocks - mainBlk;
+    const uint64_t mainFound = classQueries + 1;
+    const uint64_t mirrFound = mainFound + classQueries + (mainBlk - mirrBlk + 1);
+    const uint64_t mainLoad = mirrFound + 1;
+    uint64_t mirrLoad = mirrFound + 2;
+
+    size_t which = d.pick({1, 1, 1});   // main, mirror, both
+    auto dma = [&](uint64_t transfer) {
+        sim::DmaFault m;
+        m.transfer = transfer;
+        m.kind = d.chance(0.5) ? sim::DmaFault::Read : sim::DmaFault::Addr;
+        f.dmaErrors.push_back(m);
+    };
+    auto flips = [&](uint32_t block) {
+        sim::BitFlipFault b;
+        b.block = block;
+        b.page = 0;
+        b.sector = (uint32_t)d.in(0, 3);
+        b.count = (uint32_t)d.in(7, 12);
+        f.bitFlips.push_back(b);
+    };
+    // Each copy hit gets a transient DMA error or an uncorrectable page. The
+    // mirror is loaded only when the main copy's load fails; alone, its DMA
+    // error strikes the search that finds it.
+    if (which != 1) {
+        if (d.chance(0.5))
+            dma(which == 0 && d.chance(0.3) ? mainFound : mainLoad);
+        else {
+            flips(mainBlk);
+            mirrLoad++;   // the uncorrectable load marks the block first: one program
+        }
+    }
+    if (which != 0) {
+        if (d.chance(0.5))
+            dma(which == 1 ? mirrFound : mirrLoad);
+        else
+            flips(mirrBlk);
+    }
+}
+
 } // namespace
 
 Scenario makeScenario(uint64_t seed, uint64_t index)
@@ -186,6 +253,12 @@ Scenario makeScenario(uint64_t seed, uint64_t index)
     // first few dozen are the bad-block table's at bring-up).
     if (onlyCut || d.chance(0.45))
         f.powerCutAfter = d.chance(0.25) ? (int64_t)d.in(0, 40) : (int64_t)d.in(0, 9700);
+    // A share of the scenarios run over a flash that a clean run programmed,
+    // with the table copies it left among the faults' targets.
+    if (d.chance(0.3)) {
+        s.overProgrammed = true;
+        addCopyFaults(d, f);
+    }
     return s;
 }
 
@@ -226,7 +299,7 @@ std::vector<std::string> Scenario::firstRunOptions() const
 
 std::string Scenario::describe() const
 {
-    std::string s;
+    std::string s = overProgrammed ? "over a programmed flash:" : "";
     for (const std::string &o : firstRunOptions())
         s += (s.empty() ? "" : " ") + o;
     return s;

@@ -16,9 +16,14 @@ struct Scenario {
     uint64_t campaignSeed = 0;
     uint64_t index = 0;
     sim::NandFaults faults;   // of the first run; its powerCutAfter is the cut (-1: none)
+    // The first run goes over a flash that a clean base run (the factory-bad
+    // blocks alone) programmed, its faults aimed also at the pages of the
+    // bad-block table copies that the base run left.
+    bool overProgrammed = false;
 
-    // Runner options of the first run, and of the clean rerun over the same
-    // flash after a power cut: the factory-bad blocks stay, nothing else.
+    // Runner options of the first run, and of the clean runs over the same
+    // flash (the base run before it, the rerun after a power cut): the
+    // factory-bad blocks stay, nothing else.
     std::vector<std::string> firstRunOptions() const;
     std::vector<std::string> rerunOptions() const;
 

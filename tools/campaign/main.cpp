@@ -88,7 +88,7 @@ void removeTree(const std::string &dir)
 }
 
 struct Totals {
-    uint64_t scenarios = 0, cutsSampled = 0, cutsReached = 0, imagesVerified = 0;
+    uint64_t scenarios = 0, overProgrammed = 0, cutsSampled = 0, cutsReached = 0, imagesVerified = 0;
     uint64_t firstSuccess = 0, firstFail = 0, rerunSuccess = 0, rerunFail = 0;
     uint64_t failedScenarios = 0;
     uint64_t badBlocks = 0, eraseFails = 0, programFails = 0, bitFlips = 0, randomFlips = 0, dmaErrors = 0;
@@ -180,6 +180,7 @@ int main(int argc, char **argv)
             return;
         }
         tot.scenarios++;
+        tot.overProgrammed += o.overProgrammed;
         tot.cutsSampled += o.cutSampled;
         tot.cutsReached += o.cutReached;
         tot.imagesVerified += o.imagesVerified;
@@ -200,7 +201,10 @@ int main(int argc, char **argv)
         if (!o.failures.empty()) {
             bool failed = false;
             for (const auto &f : o.failures) {
-                std::string k = f.first.rfind("rerun ", 0) == 0 ? f.first.substr(6) : f.first;
+                std::string k = f.first;
+                for (const char *run : {"rerun ", "base run "})
+                    if (k.rfind(run, 0) == 0)
+                        k = k.substr(std::strlen(run));
                 bool isKnown = std::find(allowed.begin(), allowed.end(), k) != allowed.end();
                 failed = failed || !isKnown;
                 (isKnown ? tot.known : tot.failures)[f.first]++;
@@ -244,7 +248,8 @@ int main(int argc, char **argv)
                     indices.size());
     std::printf("\ncampaign: seed %llu, %llu scenarios, %u jobs, %.1f s\n", (unsigned long long)seed,
                 (unsigned long long)tot.scenarios, jobs, secs);
-    std::printf("scenarios run:    %llu\n", (unsigned long long)tot.scenarios);
+    std::printf("scenarios run:    %llu (%llu of them over a flash that a clean base run programmed)\n",
+                (unsigned long long)tot.scenarios, (unsigned long long)tot.overProgrammed);
     std::printf("power cuts:       %llu (sampled %llu; the others fell after the run's last write), %llu reruns\n",
                 (unsigned long long)tot.cutsReached, (unsigned long long)tot.cutsSampled,
                 (unsigned long long)tot.cutsReached);

@@ -20,6 +20,8 @@
 // 1 late-developed bad, 2 other bad (answered as late-developed bad), 3 factory
 // bad. The table a later boot uses is the main copy's, the mirror's when the
 // main copy is missing or unreadable; with neither, the marks themselves.
+// A page that the chip cannot read (a read fault the caller names) is
+// unreadable to a later boot too, whatever the file holds, unless erased.
 //
 // Agreement with the marks: the class of every block in the table in use
 // (good, factory bad, late-developed bad) must equal the class its marks give.
@@ -145,7 +147,10 @@ enum class PageState { Ok, Erased, Uncorrectable };
 
 class Checker {
 public:
-    Checker(const uint8_t *flash, const Expected &e, Report &r) : flash_(flash), exp_(e), rep_(r), bch_(kEccBits) {}
+    Checker(const uint8_t *flash, const Expected &e, const std::vector<PageRef> &unreadable, Report &r)
+        : flash_(flash), exp_(e), unreadable_(unreadable), rep_(r), bch_(kEccBits)
+    {
+    }
     void run();
 
 private:
@@ -177,6 +182,7 @@ private:
 
     const uint8_t *flash_;
     const Expected &exp_;
+    const std::vector<PageRef> &unreadable_;
     Report &rep_;
     sim::BchPage bch_;
 
@@ -197,8 +203,12 @@ PageState Checker::readPage(uint32_t block, uint32_t pg, uint8_t *main, uint8_t 
     std::memcpy(main, p, kMainBytes);
     std::memcpy(spare, p + kMainBytes, kSpareBytes);
     sim::BchPageResult res = bch_.read(main, spare);
-    if (!res.failed())
+    if (!res.failed()) {
+        for (const PageRef &u : unreadable_)
+            if (u.block == block && u.page == pg)
+                return PageState::Uncorrectable;
         return PageState::Ok;
+    }
     // Erased: few enough zero bits in every sector (its 512 main bytes and its
     // 16-byte spare group) to be an erased page with some flipped bits.
     for (uint32_t s = 0; s < kMainBytes / 512; s++) {
@@ -579,10 +589,10 @@ void firmwarePlan(Range out[kNumFwPartitions])
     }
 }
 
-Report check(const uint8_t *flash, const Expected &expected)
+Report check(const uint8_t *flash, const Expected &expected, const std::vector<PageRef> &unreadable)
 {
     Report r;
-    Checker c(flash, expected, r);
+    Checker c(flash, expected, unreadable, r);
     c.run();
     return r;
 }

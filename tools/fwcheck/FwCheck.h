@@ -73,8 +73,16 @@ struct Report {
     bool consistent() const { return findings.empty(); }
 };
 
-// Checks a flash image of kFlashBytes bytes against the images expected.
-Report check(const uint8_t *flash, const Expected &expected);
+// A page that the chip reads wrong beyond correction every time (a read
+// fault of the chip, not of what it stores): a later boot on that chip finds
+// it uncorrectable whatever the file holds, unless the page is erased.
+struct PageRef {
+    uint32_t block = 0, page = 0;
+};
+
+// Checks a flash image of kFlashBytes bytes against the images expected, as a
+// later boot reads it on a chip whose pages `unreadable` cannot be read.
+Report check(const uint8_t *flash, const Expected &expected, const std::vector<PageRef> &unreadable = {});
 
 // The firmware partition plan (ids 0 to 9): packed upward from block 0 by the
 // partition sizes, with no allowance for bad blocks. Also used by the tests.

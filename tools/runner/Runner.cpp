@@ -211,6 +211,7 @@ Stats collectStats(const char *prog, sim::Soc &soc, const Options &opt, const Ou
     s.pageReads = n.pageReads;
     s.pagePrograms = n.pagePrograms;
     s.blockErases = n.blockErases;
+    s.lastWriteConsoleBytes = n.lastWriteConsoleBytes;
     s.instructions = out.instructions;
     s.wallSeconds = seconds(std::chrono::steady_clock::now() - g_started);
     s.runWallSeconds = seconds(out.runWall);
@@ -258,7 +259,10 @@ std::string statsJson(const Stats &s)
                             {"console", s.causePs[int(sim::TimeCause::Console)]},
                             {"cpu", s.causePs[int(sim::TimeCause::Cpu)]}};
     j["cpu_time_counted"] = s.cpuTimeCounted;
-    j["flash"] = {{"page_reads", s.pageReads}, {"page_programs", s.pagePrograms}, {"block_erases", s.blockErases}};
+    j["flash"] = {{"page_reads", s.pageReads},
+                  {"page_programs", s.pagePrograms},
+                  {"block_erases", s.blockErases},
+                  {"last_write_at_console_byte", s.lastWriteConsoleBytes}};
     j["instructions"] = s.instructions ? nlohmann::ordered_json(*s.instructions) : nlohmann::ordered_json(nullptr);
     j["wall_time_s"] = s.wallSeconds;
     j["run_wall_time_s"] = s.runWallSeconds;

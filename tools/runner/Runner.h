@@ -101,6 +101,7 @@ struct Stats {
     uint64_t causePs[sim::kTimeCauses] = {};   // by sim::TimeCause; adds up to modeledPs
     bool cpuTimeCounted = false;
     uint64_t pageReads = 0, pagePrograms = 0, blockErases = 0;
+    uint64_t lastWriteConsoleBytes = 0;   // console bytes sent when the flash was last written
     std::optional<uint64_t> instructions;
     double wallSeconds = 0;               // the whole process so far
     double runWallSeconds = 0;            // the run alone
