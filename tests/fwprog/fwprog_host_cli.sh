@@ -4,10 +4,7 @@ set -u
 HOST=$1
 FWPACK=$2
 REF_RECORD=$3   # the reference job's record (tests/support/ReferenceRecord.h)
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/cli.sh"
 
 # Reference payload on a blank flash: SUCCESS, the record, the summary.
 "$HOST" --nand "$T/nand.bin" --record "$T/rec.bin" --transcript "$T/t.txt" --trace "$T/trace.txt" --quiet 2>"$T/err"
@@ -56,4 +53,4 @@ check "summary FAIL" 'grep -q "^verdict: FAIL$" "$T/err4"'
 check "code in the summary" 'grep -qE "^ +2 Bootloader +code +-1  length 0x001900$" "$T/err4"'
 check "code in the record" '[ "$(xxd -s 16 -l 4 -p "$T/bad.rec")" = "00190001" ]'
 
-exit $fail
+finish

@@ -7,10 +7,7 @@
 set -u
 CAMPAIGN=$1
 FWPROG_HOST=$2
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/cli.sh"
 
 # Runs the real runner without the scenario's faults (but with its
 # factory-bad blocks), then, when the run succeeded: as "corrupting", zeroes
@@ -112,4 +109,4 @@ run --seed 1 --scenarios 1 --payload "$T/nosuch.fwp"
 rc=$?
 check "missing payload: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
 
-exit $fail
+finish

@@ -11,12 +11,9 @@
 #   files_cli.sh FWPROG_HOST FWPROG_EMU FWPACK FWCHECK CAMPAIGN BENCH_LOOP MANIFEST TARGET_IMAGE SOURCE_DIR
 set -u
 HOST=$1 EMU=$2 FWPACK=$3 FWCHECK=$4 CAMPAIGN=$5 BENCH=$6 MANIFEST=$7 IMAGE=$8 SRC=$9
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../support/cli.sh"
 cd "$T" || exit 1
 set -m   # background runs get SIGINT like foreground ones
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 sum() { md5sum <"$1"; }
 nolitter() { [ -z "$(ls -A "${1:-.}" | grep '^\.')" ]; }
 # The spare byte 0 of page 0 of block $2 in flash file $1, in hex.
@@ -285,4 +282,4 @@ check "campaign, signal: the line" 'tail -1 err | grep -qF "campaign: environmen
 check "campaign, signal: no failed scenario for it" '! grep -q "FAILED" out'
 check "campaign, signal: folder removed" '[ -z "$(ls -A work)" ]'
 
-exit $fail
+finish

@@ -3,10 +3,7 @@
 # for bad input, 1 with "inconsistent:" lines for a blank flash.
 set -u
 FWCHECK=$1
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/cli.sh"
 
 printf '{"images": [{"name": "BLD", "data": {"synthetic": {"length": 5000, "seed": 2}}, "version": "1.0.0", "date": "2020/5/22"}]}' >"$T/m.json"
 head -c 138412032 /dev/zero | tr '\0' '\377' >"$T/blank.bin"
@@ -42,4 +39,4 @@ check "blank flash: five findings" '[ "$(grep -c "^inconsistent: " "$T/blank.out
 check "blank flash: the image not recorded is one" 'grep -qxF "inconsistent: partition 2 Bootloader: not recorded, though the payload has an image for it" "$T/blank.out"'
 check "blank flash: verdict" 'tail -n 1 "$T/blank.out" | grep -qxF "fwcheck: 5 inconsistencies"'
 check "blank flash: nothing on stderr" '[ ! -s "$T/blank.err" ]'
-exit $fail
+finish

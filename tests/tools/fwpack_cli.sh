@@ -4,10 +4,7 @@
 set -u
 FWPACK=$1
 REFERENCE=$2
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/cli.sh"
 
 # A good manifest writes all three outputs.
 "$FWPACK" "$REFERENCE" --payload "$T/ref.fwp" --asm "$T/ref.S" --depfile "$T/ref.d" 2>"$T/err"
@@ -44,4 +41,4 @@ done
 "$FWPACK" "$REFERENCE" 2>/dev/null
 check "missing --payload exits 2" '[ $? -eq 2 ]'
 
-exit $fail
+finish

@@ -8,10 +8,7 @@ HOST=$1
 EMU=$2
 IMAGE=$3
 [ -f "$IMAGE" ] || { echo "no target image at $IMAGE: skipped"; exit 77; }
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/cli.sh"
 # The number after "key": in a JSON file (the first one).
 num() { grep -o "\"$2\": [0-9]*" "$1" | head -1 | grep -o '[0-9]*$'; }
 
@@ -53,4 +50,4 @@ for r in "$HOST" "$EMU --image $IMAGE"; do
   check "$r: one line" '[ "$(wc -l <"$T/bad.err")" -eq 1 ] && grep -q "s.json: cannot be written" "$T/bad.err"'
   check "$r: flash file untouched" '[ "$(md5sum <"$T/h.nand")" = "$sum" ]'
 done
-exit $fail
+finish
