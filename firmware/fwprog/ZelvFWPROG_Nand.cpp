@@ -337,7 +337,7 @@ int ZelvFWPROG_EraseNandPart(int PartID)
 
     for (UINT32 Block = StartBlk; Block < EndBlk; Block++) {
         int Class = ZelvNonOS_NandBbtIsBadBlock(Block);
-        if (Class & NAND_BLOCK_INITIAL_BAD) {
+        if (NandBlockIsSkipped(Class)) {
             ZelvNonOS_NandOutputBadBlock(Block, Class);
             RetVal = Class;
         } else {
