@@ -133,6 +133,66 @@ static const UINT8 *FwprogFindDtb(UINT32 *pDtbLen)
     return pTree;
 }
 
+/* The Linux partition's last block holds the device tree: the kernel must
+ * leave it free. The embedded tree, when there is one, is programmed there and
+ * the block is taken from the kernel's range; -2 when the kernel has no room. */
+static int FwprogPlaceDtb(const ZELV_IMG_HEADER *pHeader, UINT32 StartBlk, UINT32 *pNumBlks)
+{
+    char PrintBuf[FWPROG_PRINT_BUF_SIZE];
+    UINT32 NumBlks = *pNumBlks;
+
+    bool Room = false;
+    if (NumBlks != 0) {
+        UINT32 BlkBytes = (UINT32)ZelvFW_PartitionSize[ZELV_PARTITION_LINUX_KERNEL] / NumBlks;
+        if (BlkBytes != 0) {
+            UINT32 Needed = pHeader->ImgLen / BlkBytes;
+            if (pHeader->ImgLen % BlkBytes)
+                Needed++;
+            Needed++;
+            Room = NumBlks >= Needed;
+        }
+    }
+    if (!Room) {
+        snprintf(PrintBuf, sizeof(PrintBuf), "Please reserve 1 block for Linux DTB! %s",
+                 ZelvNAND_PartitionName[ZELV_PARTITION_LINUX_KERNEL]);
+        ZelvNonOS_UartPrintf(PrintBuf, FWPROG_PRINT_BUF_SIZE);
+        return -2;
+    }
+
+    UINT32 DtbLen = 0;
+    const UINT8 *pTree = FwprogFindDtb(&DtbLen);
+    if (pTree != NULL) {
+        ZelvNonOS_UartPrintf("\r\nDTB found in firmware!");
+        ZelvNonOS_UartPrintf("\r\nProgram DTB to the last block of Linux partition!\r\n");
+        (void)ZelvNonOS_NandProgBlock((UINT8 *)pTree, DtbLen, StartBlk + NumBlks - 1, 1, NandOutputProgress, NULL);
+        *pNumBlks = NumBlks - 1;
+    } else {
+        ZelvNonOS_UartPrintf("\r\nDTB is not found in firmware!");
+        ZelvNonOS_UartPrintf("\r\nLinux can't be booted!\r\n");
+    }
+    return 0;
+}
+
+/* A table whose firmware entries lack the magic is not current: start over,
+ * keeping the parameter block when it is valid. */
+static void FwprogSanitizePartTable(ZELV_NAND_PART_TABLE_s *pPtb)
+{
+    for (int i = 0; i < ZELV_NUM_FW_ONLY_PARTITION; i++) {
+        if (pPtb->Part[i].Magic == ZELV_NAND_PTB_MAGIC)
+            continue;
+        ZelvNonOS_UartPrintf("\r\nPTB on flash is outdated, sanitizing ...");
+        if (pPtb->Param.Magic == ZELV_NAND_PTB_MAGIC) {
+            ZelvNonOS_UartPrintf("\r\nKeep net device info ...");
+            FwprogFill(pPtb->Part, 0, sizeof(pPtb->Part));
+        } else {
+            FwprogFill(pPtb, 0, sizeof(*pPtb));
+        }
+        for (int k = 0; k < ZELV_NUM_FW_ONLY_PARTITION; k++)
+            pPtb->Part[k].Magic = ZELV_NAND_PTB_MAGIC;
+        return;
+    }
+}
+
 int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len)
 {
     char PrintBuf[FWPROG_PRINT_BUF_SIZE];
@@ -166,36 +226,9 @@ int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len)
     }
 
     if (PartID == ZELV_PARTITION_LINUX_KERNEL) {
-        /* The kernel must leave the partition's last block to the device tree. */
-        bool Room = false;
-        if (NumBlks != 0) {
-            UINT32 BlkBytes = (UINT32)ZelvFW_PartitionSize[ZELV_PARTITION_LINUX_KERNEL] / NumBlks;
-            if (BlkBytes != 0) {
-                UINT32 Needed = pHeader->ImgLen / BlkBytes;
-                if (pHeader->ImgLen % BlkBytes)
-                    Needed++;
-                Needed++;
-                Room = NumBlks >= Needed;
-            }
-        }
-        if (!Room) {
-            snprintf(PrintBuf, sizeof(PrintBuf), "Please reserve 1 block for Linux DTB! %s",
-                     ZelvNAND_PartitionName[ZELV_PARTITION_LINUX_KERNEL]);
-            ZelvNonOS_UartPrintf(PrintBuf, FWPROG_PRINT_BUF_SIZE);
-            return -2;
-        }
-
-        UINT32 DtbLen = 0;
-        const UINT8 *pTree = FwprogFindDtb(&DtbLen);
-        if (pTree != NULL) {
-            ZelvNonOS_UartPrintf("\r\nDTB found in firmware!");
-            ZelvNonOS_UartPrintf("\r\nProgram DTB to the last block of Linux partition!\r\n");
-            (void)ZelvNonOS_NandProgBlock((UINT8 *)pTree, DtbLen, StartBlk + NumBlks - 1, 1, NandOutputProgress, NULL);
-            NumBlks--;
-        } else {
-            ZelvNonOS_UartPrintf("\r\nDTB is not found in firmware!");
-            ZelvNonOS_UartPrintf("\r\nLinux can't be booted!\r\n");
-        }
+        RetVal = FwprogPlaceDtb(pHeader, StartBlk, &NumBlks);
+        if (RetVal < 0)
+            return RetVal;
     }
 
     RetVal = ZelvNonOS_NandProgBlock(pImage + sizeof(ZELV_IMG_HEADER), pHeader->ImgLen, StartBlk, NumBlks,
@@ -204,23 +237,7 @@ int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len)
         if (ZelvNonOS_NandGetPartTable(&Ptb) < 0)
             ZelvNonOS_UartPrintf("\r\nCan't get ptb, erase it");
 
-        /* A table whose firmware entries lack the magic is not current: start
-         * over, keeping the parameter block when it is valid. */
-        for (int i = 0; i < ZELV_NUM_FW_ONLY_PARTITION; i++) {
-            if (Ptb.Part[i].Magic == ZELV_NAND_PTB_MAGIC)
-                continue;
-            ZelvNonOS_UartPrintf("\r\nPTB on flash is outdated, sanitizing ...");
-            if (Ptb.Param.Magic == ZELV_NAND_PTB_MAGIC) {
-                ZelvNonOS_UartPrintf("\r\nKeep net device info ...");
-                FwprogFill(Ptb.Part, 0, sizeof(Ptb.Part));
-            } else {
-                FwprogFill(&Ptb, 0, sizeof(Ptb));
-            }
-            for (int k = 0; k < ZELV_NUM_FW_ONLY_PARTITION; k++)
-                Ptb.Part[k].Magic = ZELV_NAND_PTB_MAGIC;
-            break;
-        }
-
+        FwprogSanitizePartTable(&Ptb);
         Ptb.Part[PartID] = FwprogEntryOf(pHeader);
 
         ZelvNonOS_NandGetDevParam(&Ptb);
@@ -337,7 +354,7 @@ int ZelvFWPROG_EraseNandPart(int PartID)
 
     for (UINT32 Block = StartBlk; Block < EndBlk; Block++) {
         int Class = ZelvNonOS_NandBbtIsBadBlock(Block);
-        if (Class & NAND_BLOCK_INITIAL_BAD) {
+        if (NandBlockIsSkipped(Class)) {
             ZelvNonOS_NandOutputBadBlock(Block, Class);
             RetVal = Class;
         } else {

@@ -59,6 +59,13 @@ typedef enum _ZELV_FW_PARTITION_ID_e_ : UINT8 {
 #define NAND_BLOCK_INITIAL_BAD 1
 #define NAND_BLOCK_LATE_BAD    2
 
+/* Programming and erasing skip a block whose class has the factory-bad bit;
+ * a late-developed bad block is erased and used again. */
+static inline bool NandBlockIsSkipped(int Class)
+{
+    return (Class & NAND_BLOCK_INITIAL_BAD) != 0;
+}
+
 /* Image header in front of every embedded image (256 bytes). */
 #define ZELV_IMG_MAGIC 0xA324EB90u
 typedef struct _ZELV_IMG_HEADER_ {

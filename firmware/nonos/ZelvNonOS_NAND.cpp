@@ -330,9 +330,9 @@ int NandMarkBlock(UINT32 Block)
 
 void ZelvNonOS_NandOutputBadBlock(UINT32 Block, int Type)
 {
-    if (Type & 1)
+    if (NandBlockIsSkipped(Type))
         ZelvNonOS_UartPrintf("\r\ninitial bad block found. <block %d>", Block);
-    else if (Type & 2)
+    else if (Type & NAND_BLOCK_LATE_BAD)
         ZelvNonOS_UartPrintf("\r\nlate developed bad block found. <block %d>", Block);
     else
         ZelvNonOS_UartPrintf("\r\nother bad block found. <block %d>", Block);

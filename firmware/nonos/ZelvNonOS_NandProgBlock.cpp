@@ -49,7 +49,7 @@ int ZelvNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         int Abandon = 0;
         int Complete = 0;
 
-        if (Class & 1) {
+        if (NandBlockIsSkipped(Class)) {
             ZelvNonOS_NandOutputBadBlock(Block, Class);
             RetVal = 0;
             continue;
