@@ -1,7 +1,7 @@
 // Configuration of the NAND chip model: the chip description (SimNandGeometry.h),
 // where its contents live, and the deterministic fault scenario. A plain
 // struct, so a command-line runner, the emulator and tests set it alike;
-// parseNandOptions turns the runners' option strings into it.
+// the runners' fault options (tools/runner/FaultOptions.h) fill it.
 #ifndef SIM_SIMFAULTS_H
 #define SIM_SIMFAULTS_H
 
@@ -73,31 +73,6 @@ struct NandConfig {
     bool imageNew = false;   // that file is new and empty: a fresh chip, written whole
     NandFaults faults;
 };
-
-// A number of the command line: decimal digits (leading zeros allowed, no
-// octal), or 0x and hexadecimal digits; no sign, no spaces. false when s is not
-// one or does not fit in 64 bits.
-bool parseNumber(const std::string &s, uint64_t &out);
-// The same for the value of option, between lo and hi; false with one line in
-// err that names the option and, for a number out of range, the range.
-bool parseNumberIn(const std::string &option, const std::string &s, uint64_t lo, uint64_t hi, uint64_t &out,
-                   std::string &err);
-
-// Applies one option, given without its leading dashes ("bad-blocks") and with
-// its value. Options: bad-blocks LIST (e.g. "3,17,100-103"), fail-erase
-// BLOCK[@N], fail-program BLOCK[:PAGE][@N], bitflips BLOCK:PAGE:SECTOR:COUNT,
-// random-bitflips RATE, dma-error TRANSFER[:read|:addr], power-cut N, seed S,
-// write-protect (no value). Numbers as parseNumber reads them. The list
-// options may be repeated.
-// false with a message in err for an unknown option or a bad value.
-bool applyNandOption(NandConfig &cfg, const std::string &name, const std::string &value, std::string &err);
-
-// True when the name (without dashes) is one of the options above, and whether it takes a value.
-bool isNandOption(const std::string &name, bool *takesValue = nullptr);
-
-// Scans argv-style arguments ("--bad-blocks", "3,5" or "--bad-blocks=3,5"),
-// applies the NAND options and removes them from args; other arguments stay.
-bool parseNandOptions(std::vector<std::string> &args, NandConfig &cfg, std::string &err);
 
 // Checks the scenario against the geometry (blocks, pages, sectors in range).
 bool validateNandConfig(const NandConfig &cfg, std::string &err);

@@ -1,11 +1,12 @@
 // The NAND chip model: storage, program and erase semantics, factory marks,
-// the fault scenario and the option parser.
+// the fault scenario and the runners' fault options.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
+#include "FaultOptions.h"
 #include "FlashFixture.h"
 #include "SimFaults.h"
 
@@ -19,18 +20,38 @@ void fill(UINT8 v)
 }
 } // namespace
 
+// Parses args (without the program name) as a runner's command line does:
+// empty when the scenario was taken, else the line a runner prints.
+std::string parseFaults(std::vector<std::string> args, sim::NandFaults &faults)
+{
+    CLI::App app;
+    runner::FaultArgs fa;
+    runner::addFaultOptions(app, fa);
+    std::vector<char *> argv;
+    std::string prog = "prog";
+    argv.push_back(prog.data());
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    try {
+        app.parse(int(argv.size()), argv.data());
+    } catch (const CLI::ParseError &e) {
+        return e.what();
+    }
+    std::string err;
+    if (!runner::applyFaultArgs(fa, faults, err))
+        return err.empty() ? "failed without a message" : err;
+    return "";
+}
+
 TEST(NandOptions, ParsesTheScenario)
 {
-    std::vector<std::string> args = {"prog",          "--bad-blocks",  "3,17,100-102", "--fail-erase=5@2",
+    std::vector<std::string> args = {"--bad-blocks",  "3,17,100-102", "--fail-erase=5@2",
                                      "--fail-program", "9:3@1",         "--fail-program", "11",
                                      "--bitflips",     "1:2:3:4",       "--random-bitflips", "1e-6",
                                      "--dma-error",    "7:addr",        "--power-cut", "40",
-                                     "--seed",         "0x2A",          "--write-protect", "--keep", "image.bin"};
-    sim::NandConfig cfg;
-    std::string err;
-    ASSERT_TRUE(sim::parseNandOptions(args, cfg, err)) << err;
-    EXPECT_EQ(args, (std::vector<std::string>{"prog", "--keep", "image.bin"}));
-    const sim::NandFaults &f = cfg.faults;
+                                     "--seed",         "0x2A",          "--write-protect"};
+    sim::NandFaults f;
+    ASSERT_EQ(parseFaults(args, f), "");
     EXPECT_EQ(f.badBlocks, (std::vector<uint32_t>{3, 17, 100, 101, 102}));
     ASSERT_EQ(f.eraseFails.size(), 1u);
     EXPECT_EQ(f.eraseFails[0].block, 5u);
@@ -68,15 +89,13 @@ TEST(NandOptions, ErrorsAreReportedAsText)
         {{"--dma-error", "0"}, "--dma-error"},
         {{"--dma-error", "3:bus"}, "--dma-error"},
         {{"--power-cut", "-1"}, "--power-cut"},
-        {{"--seed"}, "--seed needs a value"},
-        {{"--write-protect=1"}, "takes no value"},
+        {{"--seed"}, "--seed"},
+        {{"--write-protect=1"}, "write-protect was given a disallowed flag override"},
     };
     for (const Case &c : cases) {
-        std::vector<std::string> args = c.args;
-        sim::NandConfig cfg;
-        std::string err;
-        EXPECT_FALSE(sim::parseNandOptions(args, cfg, err)) << c.text;
-        EXPECT_NE(err.find(c.text), std::string::npos) << err;
+        sim::NandFaults f;
+        std::string err = parseFaults(c.args, f);
+        EXPECT_NE(err.find(c.text), std::string::npos) << c.text << ": " << err;
     }
     sim::NandConfig cfg;
     cfg.faults.badBlocks = {1024};

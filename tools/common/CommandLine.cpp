@@ -1,11 +1,55 @@
 #include "CommandLine.h"
 
-#include "SimFaults.h"
-
 #include <cstdio>
 #include <cstdlib>
 
 namespace hostio {
+
+bool parseNumber(const std::string &s, uint64_t &out)
+{
+    bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    size_t i = hex ? 2 : 0;
+    if (i == s.size())
+        return false;
+    uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        unsigned d;
+        if (c >= '0' && c <= '9')
+            d = unsigned(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            d = unsigned(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            d = unsigned(c - 'A' + 10);
+        else
+            return false;
+        uint64_t base = hex ? 16 : 10;
+        if (v > (UINT64_MAX - d) / base)
+            return false;
+        v = v * base + d;
+    }
+    out = v;
+    return true;
+}
+
+bool parseNumberIn(const std::string &option, const std::string &s, uint64_t lo, uint64_t hi, uint64_t &out,
+                   std::string &err)
+{
+    uint64_t v = 0;
+    bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    bool digits = !s.empty() && s.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789", hex ? 2 : 0) ==
+                                    std::string::npos;
+    if (!digits) {
+        err = option + ": \"" + s + "\" is not a number (decimal, or hexadecimal after 0x)";
+        return false;
+    }
+    if (!parseNumber(s, v) || v < lo || v > hi) {
+        err = option + ": " + s + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+        return false;
+    }
+    out = v;
+    return true;
+}
 
 const char *const kNumbersHelp = "Numbers are decimal (010 is ten) or hexadecimal after 0x.";
 
@@ -33,7 +77,7 @@ CLI::Option *addNumberTo(CLI::App &app, const std::string &name, T &var, uint64_
             [&var, shown, lo, hi](const std::string &s) {
                 std::string err;
                 uint64_t v = 0;
-                if (!sim::parseNumberIn(shown, s, lo, hi, v, err))
+                if (!parseNumberIn(shown, s, lo, hi, v, err))
                     throw CLI::ValidationError(err);
                 var = static_cast<T>(v);
             },

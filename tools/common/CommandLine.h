@@ -1,6 +1,6 @@
 // The host programs' command lines: one line on standard error for a bad
 // one, and number options read as the NAND model's fault options are
-// (sim::parseNumber): decimal or 0x hexadecimal, never octal or with a sign,
+// (parseNumber): decimal or 0x hexadecimal, never octal or with a sign,
 // and a value outside the option's range refused with the range in plain
 // numbers.
 #ifndef TOOLS_COMMON_CLINUMBERS_H
@@ -16,6 +16,15 @@ namespace hostio {
 // Parses argv through app: -1 to go on, else the exit status (0 after --help,
 // printed; 2 for a bad command line, "prog: why" printed on standard error).
 int parseCommandLine(CLI::App &app, const char *prog, int argc, char **argv);
+
+// A number of the command line: decimal digits (leading zeros allowed, no
+// octal), or 0x and hexadecimal digits; no sign, no spaces. false when s is not
+// one or does not fit in 64 bits.
+bool parseNumber(const std::string &s, uint64_t &out);
+// The same for the value of option, between lo and hi; false with one line in
+// err that names the option and, for a number out of range, the range.
+bool parseNumberIn(const std::string &option, const std::string &s, uint64_t lo, uint64_t hi, uint64_t &out,
+                   std::string &err);
 
 // What --help says about numbers.
 extern const char *const kNumbersHelp;

@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include "CommandLine.h"
+#include "FaultOptions.h"
 
 #include "SimFio.h"
 #include "SimNand.h"
@@ -136,27 +137,23 @@ void addOptions(CLI::App &app, Options &opt, bool cpuTimeCounted)
     app.add_flag("--quiet", opt.quiet, "do not echo the console");
     app.add_flag("--stats", opt.stats, statsHelp);
     app.add_option("--stats-json", opt.statsJsonPath, "write the statistics of --stats to this file as JSON");
-    app.footer("Fault options: --bad-blocks LIST, --fail-erase BLOCK[@N], --fail-program BLOCK[:PAGE][@N],\n"
-               "--bitflips BLOCK:PAGE:SECTOR:COUNT, --random-bitflips RATE, --dma-error TRANSFER[:read|:addr],\n"
-               "--power-cut N, --seed S, --write-protect (LIST: numbers and ranges, 3,10-12).\n" +
-               std::string(hostio::kNumbersHelp));
+    addFaultOptions(app, opt.faultArgs);
+    app.footer(hostio::kNumbersHelp);
 }
 
 int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::string err;
-    if (!sim::parseNandOptions(args, opt.nand, err))
-        return fail(prog, 2, err);
-    std::reverse(args.begin(), args.end());
     try {
-        app.parse(args);
+        app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
         std::printf("%s", app.help().c_str());
         return 0;
     } catch (const CLI::ParseError &e) {
         return fail(prog, 2, e.what());
     }
+    std::string err;
+    if (!applyFaultArgs(opt.faultArgs, opt.nand.faults, err))
+        return fail(prog, 2, err);
     return -1;
 }
 

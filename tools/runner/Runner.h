@@ -20,6 +20,7 @@
 #ifndef TOOLS_RUNNER_RUNNER_H
 #define TOOLS_RUNNER_RUNNER_H
 
+#include "FaultOptions.h"
 #include "HostFiles.h"
 #include "SimFaults.h"
 #include "Soc.h"
@@ -51,6 +52,7 @@ struct RunFiles {
 
 struct Options {
     sim::NandConfig nand;                 // chip file and fault scenario
+    FaultArgs faultArgs;                  // the fault options as given, until parse applies them
     std::string nandPath, recordPath, transcriptPath, tracePath;
     bool quiet = false;
     bool stats = false;                   // print the run's statistics
@@ -59,14 +61,14 @@ struct Options {
     RunFiles files;                       // set by checkFiles
 };
 
-// Adds the shared options to app, and the fault options to its help.
+// Adds the shared options, the fault options among them, to app.
 // cpuTimeCounted: whether the runner counts the firmware's own time (the
 // emulator does, one cycle per instruction; the host build cannot and counts
 // it as zero); the help and the statistics say which.
 void addOptions(CLI::App &app, Options &opt, bool cpuTimeCounted);
 
-// Parses the command line: the NAND model's options (faults, --seed) first,
-// the rest through app. Returns -1 to go on, otherwise the exit status
+// Parses the command line through app, then turns the fault options into
+// the chip's fault scenario. Returns -1 to go on, otherwise the exit status
 // (0 after --help, 2 on a bad option, the one line already printed).
 int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv);
 
