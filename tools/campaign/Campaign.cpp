@@ -1,5 +1,7 @@
 #include "Campaign.h"
 
+#include "HostBytes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -22,15 +24,12 @@ namespace campaign {
 
 namespace {
 
+using hostio::le32;
+
 constexpr uint32_t kRecordMagic = 0xB0329AC3u;
 constexpr size_t kRecordBytes = 68;
 constexpr uint32_t kPagesPerBlock = fwcheck::kPagesPerBlock;
 constexpr uint32_t kMainBytes = fwcheck::kMainBytes;
-
-uint32_t le32(const uint8_t *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
-}
 
 bool readFile(const std::string &path, std::string &out)
 {
