@@ -74,9 +74,10 @@ bool isDir(const std::string &p)
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(p.c_str(), W_OK) == 0;
 }
 
-// The campaign's own folder: the scenarios' files, and whatever a runner
-// killed on its timeout left (its temporary flash file).
-void removeTree(const std::string &dir)
+// Removes the campaign's own folder and the files in it: the scenarios' files,
+// and whatever a runner killed on its timeout left (its temporary flash file).
+// Nothing in it is a folder, so one level is all there is to remove.
+void removeScenarioFolder(const std::string &dir)
 {
     if (DIR *d = opendir(dir.c_str())) {
         while (dirent *e = readdir(d))
@@ -241,7 +242,7 @@ int main(int argc, char **argv)
     if (setup.keepFiles)
         std::printf("campaign: files kept in %s\n", setup.workDir.c_str());
     else
-        removeTree(setup.workDir);
+        removeScenarioFolder(setup.workDir);
 
     if (g_stop)
         std::printf("\ncampaign: stopped after %llu of %zu scenarios\n", (unsigned long long)tot.scenarios,
