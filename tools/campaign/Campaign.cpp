@@ -1,6 +1,7 @@
 #include "Campaign.h"
 
 #include "HostBytes.h"
+#include "ZelvTypes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,8 +27,7 @@ namespace {
 
 using hostio::le32;
 
-constexpr uint32_t kRecordMagic = 0xB0329AC3u;
-constexpr size_t kRecordBytes = 68;
+static_assert(ZELV_NUM_FW_PARTITION == fwcheck::kNumPartitions, "the record has a flag for each partition");
 constexpr uint32_t kPagesPerBlock = fwcheck::kPagesPerBlock;
 constexpr uint32_t kMainBytes = fwcheck::kMainBytes;
 
@@ -641,12 +641,12 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
 
     // The result record.
     std::string rec;
-    if (!readFile(base_ + ".rec", rec) || rec.size() != kRecordBytes) {
+    if (!readFile(base_ + ".rec", rec) || rec.size() != sizeof(ZELV_FWPROG_RESULT_s)) {
         fail(kindPrefix + "record", "no 68-byte result record written");
         return false;
     }
     const uint8_t *r = reinterpret_cast<const uint8_t *>(rec.data());
-    if (le32(r) != kRecordMagic) {
+    if (le32(r + offsetof(ZELV_FWPROG_RESULT_s, Magic)) != ZELV_FWPROG_RESULT_MAGIC) {
         fail(kindPrefix + "record", "result record magic wrong");
         return false;
     }
@@ -658,7 +658,7 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
     success = true;
     std::string codes;
     for (int p = 0; p < fwcheck::kNumPartitions; p++) {
-        uint32_t flag = le32(r + 8 + 4 * p);
+        uint32_t flag = le32(r + offsetof(ZELV_FWPROG_RESULT_s, Flag) + 4 * p);
         code[p] = (int)(flag >> 24);
         if (present[p] != (flag != 0)) {
             fail(kindPrefix + "record", "flag of partition " + std::to_string(p) + " does not match the payload");
