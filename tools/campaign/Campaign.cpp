@@ -1,5 +1,8 @@
 #include "Campaign.h"
 
+#include "HostBytes.h"
+#include "ZelvTypes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -22,15 +25,11 @@ namespace campaign {
 
 namespace {
 
-constexpr uint32_t kRecordMagic = 0xB0329AC3u;
-constexpr size_t kRecordBytes = 68;
+using hostio::le32;
+
+static_assert(ZELV_NUM_FW_PARTITION == fwcheck::kNumPartitions, "the record has a flag for each partition");
 constexpr uint32_t kPagesPerBlock = fwcheck::kPagesPerBlock;
 constexpr uint32_t kMainBytes = fwcheck::kMainBytes;
-
-uint32_t le32(const uint8_t *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
-}
 
 bool readFile(const std::string &path, std::string &out)
 {
@@ -464,7 +463,20 @@ public:
 
 private:
     std::vector<std::string> runnerArgs(const std::vector<std::string> &faults, bool forReplay) const;
+    // What a run's result record says of each partition the payload holds.
+    struct RecordFlags {
+        bool present[fwcheck::kNumPartitions] = {};
+        int code[fwcheck::kNumPartitions] = {};
+        std::string codes;   // " P:ok" or " P:-CODE" for each partition present
+    };
     bool runOnce(Phase phase, RunEnd &end, bool &success);
+    bool decodeRecord(const std::string &kindPrefix, RecordFlags &rf, bool &success);
+    void judgeClaimedImages(const std::string &kindPrefix, const RecordFlags &rf, const fwcheck::Report &rep,
+                            const std::string &transcript, const uint8_t *flash);
+    void judgeTable(Phase phase, const std::string &kindPrefix, const RecordFlags &rf, bool success,
+                    const fwcheck::Report &rep, const std::string &transcript,
+                    const std::vector<fwcheck::PageRef> &unreadable);
+    void judgeFailedImages(Phase phase, const std::string &kindPrefix, const RecordFlags &rf);
     void checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd);
     void fail(const std::string &kind, const std::string &detail) { o_.failures.emplace_back(kind, detail); }
     void note(const std::string &l)
@@ -598,6 +610,166 @@ void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd)
                  ", the last image's verdict line ends at byte " + std::to_string(start));
 }
 
+// Reads the run's result record: which partitions it flags and with what
+// code, and whether it reports the run a success.
+bool Judge::decodeRecord(const std::string &kindPrefix, RecordFlags &rf, bool &success)
+{
+    std::string rec;
+    if (!readFile(base_ + ".rec", rec) || rec.size() != sizeof(ZELV_FWPROG_RESULT_s)) {
+        fail(kindPrefix + "record", "no 68-byte result record written");
+        return false;
+    }
+    const uint8_t *r = reinterpret_cast<const uint8_t *>(rec.data());
+    if (le32(r + offsetof(ZELV_FWPROG_RESULT_s, Magic)) != ZELV_FWPROG_RESULT_MAGIC) {
+        fail(kindPrefix + "record", "result record magic wrong");
+        return false;
+    }
+    for (const fwcheck::Image &img : setup_.expected.images)
+        if (img.partition >= 0)
+            rf.present[img.partition] = true;
+    success = true;
+    for (int p = 0; p < fwcheck::kNumPartitions; p++) {
+        uint32_t flag = le32(r + offsetof(ZELV_FWPROG_RESULT_s, Flag) + 4 * p);
+        rf.code[p] = (int)(flag >> 24);
+        if (rf.present[p] != (flag != 0)) {
+            fail(kindPrefix + "record", "flag of partition " + std::to_string(p) + " does not match the payload");
+            return false;
+        }
+        if (rf.present[p]) {
+            success = success && rf.code[p] == 0;
+            rf.codes += " " + std::to_string(p) + ":" + (rf.code[p] ? "-" + std::to_string(rf.code[p]) : "ok");
+        }
+    }
+    return true;
+}
+
+void Judge::judgeClaimedImages(const std::string &kindPrefix, const RecordFlags &rf, const fwcheck::Report &rep,
+                               const std::string &transcript, const uint8_t *flash)
+{
+    // Every image the record calls programmed is recorded and intact.
+    for (int p = 0; p < fwcheck::kNumPartitions; p++) {
+        if (!rf.present[p] || rf.code[p] != 0)
+            continue;
+        if (rep.parts[p].state == fwcheck::PartState::Intact) {
+            o_.imagesVerified++;
+            continue;
+        }
+        std::string detail = rep.parts[p].line;
+        for (const std::string &f : rep.findings)
+            if (findingSubject(f) == p || findingSubject(f) == -2)
+                detail += "; " + f;
+        fail(kindPrefix + causeOfLoss(p, rep, transcript, flash), detail);
+    }
+}
+
+void Judge::judgeTable(Phase phase, const std::string &kindPrefix, const RecordFlags &rf, bool success,
+                       const fwcheck::Report &rep, const std::string &transcript,
+                       const std::vector<fwcheck::PageRef> &unreadable)
+{
+    const bool rerun = phase != Phase::First;
+    // A block classified factory-bad after a failed read of its marks stays
+    // so in the table: it counts as factory-bad for what this run could do.
+    if (phase == Phase::First)
+        firstClassifyFailed_ = transcript.find(kClassifyFailedLine) != std::string::npos;
+    if (phase != Phase::Base && firstClassifyFailed_)
+        for (const std::string &f : rep.findings) {
+            unsigned b = 0;
+            char copy[16] = {};
+            if (std::sscanf(f.c_str(), "bad-block table: block %u is factory bad in the %15s copy but good by its marks", &b,
+                            copy) == 2)
+                heldBad_.push_back(b);
+        }
+
+    // The bad-block table agrees with the marks, other findings by run.
+    std::string bbt, other;
+    for (const std::string &f : rep.findings) {
+        int subj = findingSubject(f);
+        if (subj == -1) {
+            if (unreadableCopy(f, unreadable))
+                o_.explained.push_back(kindPrefix + "bad-block table copy on a page the chip cannot read");
+            else
+                bbt += (bbt.empty() ? "" : "; ") + f;
+            continue;
+        }
+        if (subj >= 0 && rf.present[subj] && rf.code[subj] == 0)
+            continue;   // an image claimed programmed: judged above
+        bool allowed;
+        if (!rerun)
+            // After a failed image the table may lack it or hold an older
+            // entry; the images claimed programmed are checked above.
+            allowed = !success && (subj == -2 || rf.code[subj] != 0 || !rf.present[subj]);
+        else
+            allowed = subj == -2 ? factoryBadExplains(-1) : rf.present[subj] && rf.code[subj] != 0;
+        if (!allowed)
+            other += (other.empty() ? "" : "; ") + f;
+    }
+    if (!bbt.empty()) {
+        std::string explained = phase == Phase::First  ? tableExplanation(transcript, s_.faults, bbt)
+                                : phase == Phase::Rerun ? firstTableExplained_
+                                                        : tableExplanation(transcript, sim::NandFaults{}, bbt);
+        // The cut came while a table copy's failed erase, program or read-back
+        // was being handled (the block's mark cut short, or the scan of the
+        // rerun finding it and the copy then written into it keeping it bad).
+        if (phase == Phase::Rerun && explained.empty() && cutInPageFailure_ && onlyCopyBlocks(bbt))
+            explained = "a table copy failed as the power was cut";
+        if (phase == Phase::First)
+            firstTableExplained_ = explained;
+        bool blockZeroOnly = bbt.find("bad-block table: block 0 is good in the") != std::string::npos &&
+                             bbt.find("late-developed bad by its marks") != std::string::npos &&
+                             bbt.find("; ") == std::string::npos;
+        // The table never enters block 0 as bad (an update naming block 0
+        // clears it); that is sound only while the bootstrap that block 0
+        // holds is reported failed.
+        if (blockZeroOnly && rf.present[0] && rf.code[0] != 0)
+            o_.explained.push_back(kindPrefix +
+                                   "bad-block table differs from the marks: block 0, never entered bad, marked by its "
+                                   "failure; the bootstrap reported failed");
+        else if (blockZeroOnly)
+            fail(kindPrefix + kBlockZero, bbt);
+        else if (!explained.empty())
+            o_.explained.push_back(kindPrefix + "bad-block table differs from the marks: " + explained +
+                                   (phase == Phase::Rerun ? " (first run)" : ""));
+        else
+            fail(kindPrefix + "bad-block table disagrees", bbt);
+    }
+    if (!other.empty()) {
+        // A table block that the copies on flash still hold as good although
+        // its marks say otherwise: the records are read from the wrong block.
+        bool staleTable = false;
+        for (uint32_t b = plan_[fwcheck::kTablePartition].start;
+             b < plan_[fwcheck::kTablePartition].start + plan_[fwcheck::kTablePartition].count; b++)
+            staleTable = staleTable || bbt.find("block " + std::to_string(b) + " is good in the") != std::string::npos;
+        fail(kindPrefix + (staleTable ? kTableStale : success ? "SUCCESS but flash inconsistent" : "flash inconsistent"),
+             other);
+    }
+}
+
+void Judge::judgeFailedImages(Phase phase, const std::string &kindPrefix, const RecordFlags &rf)
+{
+    const bool rerun = phase != Phase::First;
+    // The clean runs succeed but for what the factory-bad blocks explain.
+    if (rerun)
+        for (int p = 0; p < fwcheck::kNumPartitions; p++)
+            if (rf.present[p] && rf.code[p] != 0) {
+                if (factoryBadExplains(p))
+                    o_.explained.push_back(kindPrefix + "failure explained by factory-bad blocks");
+                else
+                    fail(kindPrefix + "failed", "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] +
+                                                    " code -" + std::to_string(rf.code[p]));
+            }
+    // A failed image of the first run needs a fault that can reach it.
+    if (!rerun)
+        for (int p = 0; p < fwcheck::kNumPartitions; p++)
+            if (rf.present[p] && rf.code[p] != 0) {
+                if (faultReaches(p))
+                    o_.explained.push_back("first-run image failure under faults");
+                else
+                    fail("image failed without a fault to explain it",
+                         "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] + " code -" +
+                             std::to_string(rf.code[p]));
+            }
+}
+
 bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
 {
     // The clean base run is held to what the rerun is held to.
@@ -640,37 +812,10 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
         return false;
     }
 
-    // The result record.
-    std::string rec;
-    if (!readFile(base_ + ".rec", rec) || rec.size() != kRecordBytes) {
-        fail(kindPrefix + "record", "no 68-byte result record written");
+    RecordFlags rf;
+    if (!decodeRecord(kindPrefix, rf, success))
         return false;
-    }
-    const uint8_t *r = reinterpret_cast<const uint8_t *>(rec.data());
-    if (le32(r) != kRecordMagic) {
-        fail(kindPrefix + "record", "result record magic wrong");
-        return false;
-    }
-    int code[fwcheck::kNumPartitions];
-    bool present[fwcheck::kNumPartitions] = {};
-    for (const fwcheck::Image &img : setup_.expected.images)
-        if (img.partition >= 0)
-            present[img.partition] = true;
-    success = true;
-    std::string codes;
-    for (int p = 0; p < fwcheck::kNumPartitions; p++) {
-        uint32_t flag = le32(r + 8 + 4 * p);
-        code[p] = (int)(flag >> 24);
-        if (present[p] != (flag != 0)) {
-            fail(kindPrefix + "record", "flag of partition " + std::to_string(p) + " does not match the payload");
-            return false;
-        }
-        if (present[p]) {
-            success = success && code[p] == 0;
-            codes += " " + std::to_string(p) + ":" + (code[p] ? "-" + std::to_string(code[p]) : "ok");
-        }
-    }
-    note(std::string(which) + ": record" + codes + (success ? ", SUCCESS" : ", FAIL"));
+    note(std::string(which) + ": record" + rf.codes + (success ? ", SUCCESS" : ", FAIL"));
     if ((end.exitStatus == 0) != success || (end.exitStatus != 0 && end.exitStatus != 1))
         fail(kindPrefix + "record", "exit status " + std::to_string(end.exitStatus) + " disagrees with the record");
 
@@ -694,118 +839,9 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
     for (const std::string &f : rep.findings)
         note("  fwcheck: inconsistent: " + f);
 
-    // Every image the record calls programmed is recorded and intact.
-    for (int p = 0; p < fwcheck::kNumPartitions; p++) {
-        if (!present[p] || code[p] != 0)
-            continue;
-        if (rep.parts[p].state == fwcheck::PartState::Intact) {
-            o_.imagesVerified++;
-            continue;
-        }
-        std::string detail = rep.parts[p].line;
-        for (const std::string &f : rep.findings)
-            if (findingSubject(f) == p || findingSubject(f) == -2)
-                detail += "; " + f;
-        fail(kindPrefix + causeOfLoss(p, rep, transcript, flash.data()), detail);
-    }
-
-    // A block classified factory-bad after a failed read of its marks stays
-    // so in the table: it counts as factory-bad for what this run could do.
-    if (phase == Phase::First)
-        firstClassifyFailed_ = transcript.find(kClassifyFailedLine) != std::string::npos;
-    if (phase != Phase::Base && firstClassifyFailed_)
-        for (const std::string &f : rep.findings) {
-            unsigned b = 0;
-            char copy[16] = {};
-            if (std::sscanf(f.c_str(), "bad-block table: block %u is factory bad in the %15s copy but good by its marks", &b,
-                            copy) == 2)
-                heldBad_.push_back(b);
-        }
-
-    // The bad-block table agrees with the marks, other findings by run.
-    std::string bbt, other;
-    for (const std::string &f : rep.findings) {
-        int subj = findingSubject(f);
-        if (subj == -1) {
-            if (unreadableCopy(f, unreadable))
-                o_.explained.push_back(kindPrefix + "bad-block table copy on a page the chip cannot read");
-            else
-                bbt += (bbt.empty() ? "" : "; ") + f;
-            continue;
-        }
-        if (subj >= 0 && present[subj] && code[subj] == 0)
-            continue;   // an image claimed programmed: judged above
-        bool allowed;
-        if (!rerun)
-            // After a failed image the table may lack it or hold an older
-            // entry; the images claimed programmed are checked above.
-            allowed = !success && (subj == -2 || code[subj] != 0 || !present[subj]);
-        else
-            allowed = subj == -2 ? factoryBadExplains(-1) : present[subj] && code[subj] != 0;
-        if (!allowed)
-            other += (other.empty() ? "" : "; ") + f;
-    }
-    if (!bbt.empty()) {
-        std::string explained = phase == Phase::First  ? tableExplanation(transcript, s_.faults, bbt)
-                                : phase == Phase::Rerun ? firstTableExplained_
-                                                        : tableExplanation(transcript, sim::NandFaults{}, bbt);
-        // The cut came while a table copy's failed erase, program or read-back
-        // was being handled (the block's mark cut short, or the scan of the
-        // rerun finding it and the copy then written into it keeping it bad).
-        if (phase == Phase::Rerun && explained.empty() && cutInPageFailure_ && onlyCopyBlocks(bbt))
-            explained = "a table copy failed as the power was cut";
-        if (phase == Phase::First)
-            firstTableExplained_ = explained;
-        bool blockZeroOnly = bbt.find("bad-block table: block 0 is good in the") != std::string::npos &&
-                             bbt.find("late-developed bad by its marks") != std::string::npos &&
-                             bbt.find("; ") == std::string::npos;
-        // The table never enters block 0 as bad (an update naming block 0
-        // clears it); that is sound only while the bootstrap that block 0
-        // holds is reported failed.
-        if (blockZeroOnly && present[0] && code[0] != 0)
-            o_.explained.push_back(kindPrefix +
-                                   "bad-block table differs from the marks: block 0, never entered bad, marked by its "
-                                   "failure; the bootstrap reported failed");
-        else if (blockZeroOnly)
-            fail(kindPrefix + kBlockZero, bbt);
-        else if (!explained.empty())
-            o_.explained.push_back(kindPrefix + "bad-block table differs from the marks: " + explained +
-                                   (phase == Phase::Rerun ? " (first run)" : ""));
-        else
-            fail(kindPrefix + "bad-block table disagrees", bbt);
-    }
-    if (!other.empty()) {
-        // A table block that the copies on flash still hold as good although
-        // its marks say otherwise: the records are read from the wrong block.
-        bool staleTable = false;
-        for (uint32_t b = plan_[fwcheck::kTablePartition].start;
-             b < plan_[fwcheck::kTablePartition].start + plan_[fwcheck::kTablePartition].count; b++)
-            staleTable = staleTable || bbt.find("block " + std::to_string(b) + " is good in the") != std::string::npos;
-        fail(kindPrefix + (staleTable ? kTableStale : success ? "SUCCESS but flash inconsistent" : "flash inconsistent"),
-             other);
-    }
-
-    // The clean runs succeed but for what the factory-bad blocks explain.
-    if (rerun)
-        for (int p = 0; p < fwcheck::kNumPartitions; p++)
-            if (present[p] && code[p] != 0) {
-                if (factoryBadExplains(p))
-                    o_.explained.push_back(kindPrefix + "failure explained by factory-bad blocks");
-                else
-                    fail(kindPrefix + "failed", "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] +
-                                                    " code -" + std::to_string(code[p]));
-            }
-    // A failed image of the first run needs a fault that can reach it.
-    if (!rerun)
-        for (int p = 0; p < fwcheck::kNumPartitions; p++)
-            if (present[p] && code[p] != 0) {
-                if (faultReaches(p))
-                    o_.explained.push_back("first-run image failure under faults");
-                else
-                    fail("image failed without a fault to explain it",
-                         "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] + " code -" +
-                             std::to_string(code[p]));
-            }
+    judgeClaimedImages(kindPrefix, rf, rep, transcript, flash.data());
+    judgeTable(phase, kindPrefix, rf, success, rep, transcript, unreadable);
+    judgeFailedImages(phase, kindPrefix, rf);
     return true;
 }
 

@@ -74,9 +74,10 @@ bool isDir(const std::string &p)
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(p.c_str(), W_OK) == 0;
 }
 
-// The campaign's own folder: the scenarios' files, and whatever a runner
-// killed on its timeout left (its temporary flash file).
-void removeTree(const std::string &dir)
+// Removes the campaign's own folder and the files in it: the scenarios' files,
+// and whatever a runner killed on its timeout left (its temporary flash file).
+// Nothing in it is a folder, so one level is all there is to remove.
+void removeScenarioFolder(const std::string &dir)
 {
     if (DIR *d = opendir(dir.c_str())) {
         while (dirent *e = readdir(d))
@@ -94,6 +95,67 @@ struct Totals {
     uint64_t badBlocks = 0, eraseFails = 0, programFails = 0, bitFlips = 0, randomFlips = 0, dmaErrors = 0;
     uint64_t knownScenarios = 0;
     std::map<std::string, uint64_t> failures, known, explained;
+
+    // Adds what one scenario injected and what its runs ended with; the
+    // failures are counted where they are reported.
+    void count(const campaign::Scenario &s, const campaign::Outcome &o)
+    {
+        scenarios++;
+        overProgrammed += o.overProgrammed;
+        cutsSampled += o.cutSampled;
+        cutsReached += o.cutReached;
+        imagesVerified += o.imagesVerified;
+        if (o.first.kind == campaign::RunEnd::Jump)
+            (o.firstSuccess ? firstSuccess : firstFail)++;
+        if (o.rerun.kind == campaign::RunEnd::Jump)
+            (o.rerunSuccess ? rerunSuccess : rerunFail)++;
+        badBlocks += s.faults.badBlocks.size();
+        eraseFails += s.faults.eraseFails.size();
+        programFails += s.faults.programFails.size();
+        bitFlips += s.faults.bitFlips.size();
+        randomFlips += s.faults.randomBitflipRate > 0;
+        dmaErrors += s.faults.dmaErrors.size();
+        for (const std::string &e : o.explained)
+            explained[e]++;
+    }
+
+    // The campaign's summary after the line naming the seed and the jobs.
+    void print() const
+    {
+        std::printf("scenarios run:    %llu (%llu of them over a flash that a clean base run programmed)\n",
+                    (unsigned long long)scenarios, (unsigned long long)overProgrammed);
+        std::printf("power cuts:       %llu (sampled %llu; the others fell after the run's last write), %llu reruns\n",
+                    (unsigned long long)cutsReached, (unsigned long long)cutsSampled,
+                    (unsigned long long)cutsReached);
+        std::printf("images verified:  %llu (claimed programmed by the record and found intact)\n",
+                    (unsigned long long)imagesVerified);
+        std::printf("first runs:       %llu SUCCESS, %llu FAIL, %llu power cut\n", (unsigned long long)firstSuccess,
+                    (unsigned long long)firstFail, (unsigned long long)cutsReached);
+        std::printf("reruns:           %llu SUCCESS, %llu FAIL\n", (unsigned long long)rerunSuccess,
+                    (unsigned long long)rerunFail);
+        std::printf("faults injected:  %llu factory-bad blocks, %llu erase failures, %llu program failures, %llu bit-flip "
+                    "sites, %llu random bit-flip runs, %llu DMA errors\n",
+                    (unsigned long long)badBlocks, (unsigned long long)eraseFails,
+                    (unsigned long long)programFails, (unsigned long long)bitFlips,
+                    (unsigned long long)randomFlips, (unsigned long long)dmaErrors);
+        std::printf("explained by the faults:\n");
+        if (explained.empty())
+            std::printf("  none\n");
+        for (const auto &e : explained)
+            std::printf("  %-100s %llu\n", e.first.c_str(), (unsigned long long)e.second);
+        std::printf("failures by kind:\n");
+        if (failures.empty())
+            std::printf("  none\n");
+        for (const auto &f : failures)
+            std::printf("  %-100s %llu\n", f.first.c_str(), (unsigned long long)f.second);
+        if (!known.empty()) {
+            std::printf("known faults (allowed, %llu scenarios):\n", (unsigned long long)knownScenarios);
+            for (const auto &f : known)
+                std::printf("  %-100s %llu\n", f.first.c_str(), (unsigned long long)f.second);
+        }
+        std::printf("campaign: %llu passed, %llu failed\n", (unsigned long long)(scenarios - failedScenarios),
+                    (unsigned long long)failedScenarios);
+    }
 };
 
 } // namespace
@@ -179,23 +241,7 @@ int main(int argc, char **argv)
             g_stop = 1;
             return;
         }
-        tot.scenarios++;
-        tot.overProgrammed += o.overProgrammed;
-        tot.cutsSampled += o.cutSampled;
-        tot.cutsReached += o.cutReached;
-        tot.imagesVerified += o.imagesVerified;
-        if (o.first.kind == campaign::RunEnd::Jump)
-            (o.firstSuccess ? tot.firstSuccess : tot.firstFail)++;
-        if (o.rerun.kind == campaign::RunEnd::Jump)
-            (o.rerunSuccess ? tot.rerunSuccess : tot.rerunFail)++;
-        tot.badBlocks += s.faults.badBlocks.size();
-        tot.eraseFails += s.faults.eraseFails.size();
-        tot.programFails += s.faults.programFails.size();
-        tot.bitFlips += s.faults.bitFlips.size();
-        tot.randomFlips += s.faults.randomBitflipRate > 0;
-        tot.dmaErrors += s.faults.dmaErrors.size();
-        for (const std::string &e : o.explained)
-            tot.explained[e]++;
+        tot.count(s, o);
         for (const std::string &l : o.log)
             std::printf("%s\n", l.c_str());
         if (!o.failures.empty()) {
@@ -241,46 +287,14 @@ int main(int argc, char **argv)
     if (setup.keepFiles)
         std::printf("campaign: files kept in %s\n", setup.workDir.c_str());
     else
-        removeTree(setup.workDir);
+        removeScenarioFolder(setup.workDir);
 
     if (g_stop)
         std::printf("\ncampaign: stopped after %llu of %zu scenarios\n", (unsigned long long)tot.scenarios,
                     indices.size());
     std::printf("\ncampaign: seed %llu, %llu scenarios, %u jobs, %.1f s\n", (unsigned long long)seed,
                 (unsigned long long)tot.scenarios, jobs, secs);
-    std::printf("scenarios run:    %llu (%llu of them over a flash that a clean base run programmed)\n",
-                (unsigned long long)tot.scenarios, (unsigned long long)tot.overProgrammed);
-    std::printf("power cuts:       %llu (sampled %llu; the others fell after the run's last write), %llu reruns\n",
-                (unsigned long long)tot.cutsReached, (unsigned long long)tot.cutsSampled,
-                (unsigned long long)tot.cutsReached);
-    std::printf("images verified:  %llu (claimed programmed by the record and found intact)\n",
-                (unsigned long long)tot.imagesVerified);
-    std::printf("first runs:       %llu SUCCESS, %llu FAIL, %llu power cut\n", (unsigned long long)tot.firstSuccess,
-                (unsigned long long)tot.firstFail, (unsigned long long)tot.cutsReached);
-    std::printf("reruns:           %llu SUCCESS, %llu FAIL\n", (unsigned long long)tot.rerunSuccess,
-                (unsigned long long)tot.rerunFail);
-    std::printf("faults injected:  %llu factory-bad blocks, %llu erase failures, %llu program failures, %llu bit-flip "
-                "sites, %llu random bit-flip runs, %llu DMA errors\n",
-                (unsigned long long)tot.badBlocks, (unsigned long long)tot.eraseFails,
-                (unsigned long long)tot.programFails, (unsigned long long)tot.bitFlips,
-                (unsigned long long)tot.randomFlips, (unsigned long long)tot.dmaErrors);
-    std::printf("explained by the faults:\n");
-    if (tot.explained.empty())
-        std::printf("  none\n");
-    for (const auto &e : tot.explained)
-        std::printf("  %-100s %llu\n", e.first.c_str(), (unsigned long long)e.second);
-    std::printf("failures by kind:\n");
-    if (tot.failures.empty())
-        std::printf("  none\n");
-    for (const auto &f : tot.failures)
-        std::printf("  %-100s %llu\n", f.first.c_str(), (unsigned long long)f.second);
-    if (!tot.known.empty()) {
-        std::printf("known faults (allowed, %llu scenarios):\n", (unsigned long long)tot.knownScenarios);
-        for (const auto &f : tot.known)
-            std::printf("  %-100s %llu\n", f.first.c_str(), (unsigned long long)f.second);
-    }
-    std::printf("campaign: %llu passed, %llu failed\n", (unsigned long long)(tot.scenarios - tot.failedScenarios),
-                (unsigned long long)tot.failedScenarios);
+    tot.print();
     std::fflush(stdout);
     if (!environment.empty()) {
         std::fprintf(stderr, "campaign: environment: %s\n", environment.c_str());

@@ -63,6 +63,7 @@
 #include "FwCheck.h"
 
 #include "Bch.h"
+#include "HostBytes.h"
 
 #include <zlib.h>
 
@@ -72,6 +73,8 @@
 #include <cstring>
 
 namespace fwcheck {
+
+using hostio::le32;
 
 const char *const kPartitionNames[kNumPartitions] = {
     "Bootstrap",       "Partition Table",  "Bootloader",    "SD Firmware Update Code",
@@ -105,11 +108,6 @@ enum Class { kGood = 0, kFactoryBad = 1, kLateBad = 2 };
 const char *className(int c)
 {
     return c == kGood ? "good" : c == kFactoryBad ? "factory bad" : "late-developed bad";
-}
-
-uint32_t le32(const uint8_t *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
 uint32_t be32(const uint8_t *p)

@@ -1,6 +1,7 @@
 #include "FwCheckInput.h"
 
 #include "FwPayload.h"
+#include "HostBytes.h"
 #include "HostFiles.h"
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace fwcheck {
+
+using hostio::le32;
 
 namespace {
 
@@ -25,11 +28,6 @@ int partitionOf(fwpack::Slot s)
     case fwpack::RFS: return 8;
     default: return -1;
     }
-}
-
-uint32_t le32(const uint8_t *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "FwPayload.h"
 
+#include "HostBytes.h"
 #include "HostFiles.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,8 @@
 #include <stdexcept>
 
 namespace fwpack {
+
+using hostio::le32;
 
 const char *const kSlotNames[NUM_SLOTS] = {"BST", "BLD", "PBA", "SYS", "DSP", "ROM", "LNX", "DTB", "RFS"};
 
@@ -79,11 +82,6 @@ static void put32(uint8_t *p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-static uint32_t get32(const uint8_t *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool buildPayload(const std::vector<ImageSpec> &images, Payload &out, std::string &err)
@@ -377,11 +375,11 @@ bool readPayloadFile(const std::string &path, Payload &p, std::string &err)
         return false;
     std::vector<uint8_t> idx(file.begin(), file.begin() + std::min<size_t>(file.size(), kFileIndexSize));
     if (idx.size() != kFileIndexSize || std::memcmp(idx.data(), kFileMagic, 8) != 0 ||
-        get32(&idx[8]) != 1 || get32(&idx[12]) != kFileIndexSize || get32(&idx[20]) != NUM_SLOTS) {
+        le32(&idx[8]) != 1 || le32(&idx[12]) != kFileIndexSize || le32(&idx[20]) != NUM_SLOTS) {
         err = path + ": not a payload file (fwpack output)";
         return false;
     }
-    uint32_t len = get32(&idx[16]);
+    uint32_t len = le32(&idx[16]);
     if (file.size() - kFileIndexSize < len) {
         err = path + ": payload file is cut short";
         return false;
@@ -394,10 +392,10 @@ bool readPayloadFile(const std::string &path, Payload &p, std::string &err)
     for (int i = 0; i < NUM_SLOTS; ++i) {
         const uint8_t *e = &idx[24 + 16 * i];
         SlotPlace &s = p.slots[i];
-        s.present = get32(e + 4) != 0;
-        s.begin = get32(e + 8);
-        s.end = get32(e + 12);
-        if (std::memcmp(e, kSlotNames[i], 3) != 0 || e[3] != 0 || get32(e + 4) > 1) {
+        s.present = le32(e + 4) != 0;
+        s.begin = le32(e + 8);
+        s.end = le32(e + 12);
+        if (std::memcmp(e, kSlotNames[i], 3) != 0 || e[3] != 0 || le32(e + 4) > 1) {
             err = path + ": payload index entry " + std::to_string(i) + " is damaged";
             return false;
         }
