@@ -165,64 +165,58 @@ check "second run: one line" '[ "$(cat err)" = "fwprog-host: f.nand: in use by a
 rc=$?
 check "checker during a run: exit status 2 (got $rc)" '[ $rc -eq 2 ] && grep -qxF "fwcheck: f.nand: in use by another run" err'
 wait $lk
+# A run of the runner on flash $1, held up by its trace FIFO (standard error
+# to $2, more options after), and its release, which sets rc to its exit status.
+start_held() {
+  local nand=$1 errf=$2
+  shift 2
+  mkfifo tr.fifo
+  exec 3<>tr.fifo
+  "$HOST" --payload p.fwp --nand "$nand" --trace tr.fifo --quiet "$@" 2>"$errf" &
+  held=$!
+  sleep 0.5
+}
+release_held() {
+  cat <&3 >/dev/null &
+  local d=$!
+  wait $held
+  rc=$?
+  kill $d
+  exec 3<&-
+  rm -f tr.fifo
+}
+
 # Two runs of the runner itself: the first is held up by its trace FIFO.
-mkfifo tr.fifo
-exec 3<>tr.fifo
-"$HOST" --payload p.fwp --nand f.nand --trace tr.fifo --quiet 2>err1 &
-p=$!
-sleep 0.5
+start_held f.nand err1
 "$HOST" --payload p.fwp --nand f.nand --quiet --bad-blocks 30 2>err
 rc=$?
 check "two runs on one flash: the second exits 2 (got $rc)" '[ $rc -eq 2 ] && grep -qxF "fwprog-host: f.nand: in use by another run" err'
-cat <&3 >/dev/null &
-d=$!
-wait $p
-rc=$?
-kill $d
-exec 3<&-
+release_held
 check "two runs on one flash: the first succeeds (got $rc)" '[ $rc -eq 0 ]'
 check "two runs on one flash: the flash is the first run's" '[ "$(mark f.nand 30)" = ff ] && "$FWCHECK" f.nand p.fwp >/dev/null'
-rm -f tr.fifo err1
+rm -f err1
 
 # Two runs on one new flash file: the one that ends last finds the name taken
 # and keeps the other's flash.
-mkfifo tr.fifo
-exec 3<>tr.fifo
-"$HOST" --payload p.fwp --nand n.nand --trace tr.fifo --quiet 2>err1 &
-p=$!
-sleep 0.5
+start_held n.nand err1
 "$HOST" --payload p.fwp --nand n.nand --quiet --bad-blocks 30 2>err
 rc=$?
 check "two runs on one new flash: the first to end succeeds (got $rc)" '[ $rc -eq 0 ] && [ "$(mark n.nand 30)" = 00 ]'
-cat <&3 >/dev/null &
-d=$!
-wait $p
-rc=$?
-kill $d
-exec 3<&-
+release_held
 check "two runs on one new flash: the other exits 4 (got $rc)" '[ $rc -eq 4 ] && tail -1 err1 | grep -qxF "fwprog-host: n.nand: made by another run meanwhile; this run'"'"'s flash is not kept"'
 check "two runs on one new flash: the first flash stays, nothing left" '[ "$(mark n.nand 30)" = 00 ] && nolitter'
-rm -f tr.fifo err1 n.nand
+rm -f err1 n.nand
 
 # A flash file cut short by someone else during a run: a model error, no
 # write-back, exit 4, no bus error.
 cp f.nand cut.nand
-mkfifo tr.fifo
-exec 3<>tr.fifo
-"$HOST" --payload p.fwp --nand cut.nand --trace tr.fifo --quiet --bad-blocks 40 2>err &
-p=$!
-sleep 0.5
+start_held cut.nand err --bad-blocks 40
 truncate -s 1000 cut.nand
-cat <&3 >/dev/null &
-d=$!
-wait $p
-rc=$?
-kill $d
-exec 3<&-
+release_held
 check "flash cut short: exit status 4 (got $rc)" '[ $rc -eq 4 ]'
 check "flash cut short: model error named" 'grep -qF "run ended: model error: cut.nand: cannot be read (cut short by someone else during the run)" err'
 check "flash cut short: not written back" 'tail -1 err | grep -qxF "fwprog-host: cut.nand: cut to 1000 bytes by someone else during the run, not written back"'
-rm -f tr.fifo cut.nand
+rm -f cut.nand
 
 # The record describes the last run: a power cut leaves none, and the
 # earlier run's is removed.
