@@ -70,7 +70,7 @@ static int UartReadNumber(const char **ppFormat)
 static int UartIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 /*
- * One conversion specification as the grammar reads it: the engine's state,
+ * One conversion of a format, from its '%' to its letter, as the engine reads it: its state,
  * set afresh for every conversion. A '*' width or precision is taken from
  * the argument list by the caller, in that order, before the value.
  */
@@ -83,7 +83,7 @@ typedef struct {
     int  PrecisionFromArgument;
     int  AltFormat;
     int  LongInteger;
-    char Conv;   /* folded to lower case; '\0' when the format ends inside the specification */
+    char Conv;   /* folded to lower case; '\0' when the format ends before the conversion letter */
 } UART_CONV_SPEC_s;
 
 /* A width or precision at p: '*' (the next argument) or decimal digits; else none. */
@@ -98,7 +98,8 @@ static const char *UartParseCount(const char *p, int *pValue, int *pFromArgument
     return p;
 }
 
-/* Reads the specification that follows a '%' at p; returns where the text goes on. */
+/* Reads the flags, width, precision, length and conversion letter that follow a '%' at p;
+   returns where the text goes on. */
 static const char *UartParseSpec(const char *p, UART_CONV_SPEC_s *pSpec)
 {
     pSpec->LeftBound = 0;
