@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Bch.h"
+#include "BchPages.h"
 
 namespace {
 
@@ -271,20 +272,9 @@ std::vector<uint16_t> cat(std::vector<uint16_t> a, const std::vector<uint16_t> &
 struct PageCfg { int t; size_t spare; };
 const PageCfg kPageCfgs[] = {{6, 64}, {8, 64}, {6, 128}, {8, 128}};
 
-struct Page {
-    std::vector<uint8_t> main, spare;
-};
+using Page = zelvtest::BchPageBytes;
 
-Page programmed(const sim::BchPage &bp, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Page p{randomBytes(rng, bp.mainBytes()), std::vector<uint8_t>(bp.spareBytes(), 0xFF)};
-    for (size_t s = 0; s < bp.sectors(); s++)
-        for (uint16_t o : bp.protectedOffsets(s))
-            p.spare[o] = (uint8_t)rng();
-    bp.program(p.main.data(), p.spare.data());
-    return p;
-}
+Page programmed(const sim::BchPage &bp, unsigned seed) { return zelvtest::programmedBchPage(bp, seed); }
 
 } // namespace
 

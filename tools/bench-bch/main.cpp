@@ -10,50 +10,33 @@
 // A full programming run programs and reads a few thousand pages. Exits 1
 // when the code does not correct what it should.
 #include "Bch.h"
+#include "BchPages.h"
+#include "CommandLine.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <random>
 #include <vector>
 
-namespace {
-
-struct Page {
-    std::vector<uint8_t> main, spare;
-};
-
-Page programmed(const sim::BchPage &bp, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Page p{std::vector<uint8_t>(bp.mainBytes()), std::vector<uint8_t>(bp.spareBytes(), 0xFF)};
-    for (uint8_t &b : p.main)
-        b = (uint8_t)rng();
-    for (size_t s = 0; s < bp.sectors(); s++)
-        for (uint16_t o : bp.protectedOffsets(s))
-            p.spare[o] = (uint8_t)rng();
-    bp.program(p.main.data(), p.spare.data());
-    return p;
-}
-
-} // namespace
+using Page = zelvtest::BchPageBytes;
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 400;
-    if (rounds <= 0) {
-        std::fprintf(stderr, "usage: %s [ROUNDS]\n", argv[0]);
-        return 2;
-    }
+    CLI::App app{"Times a page program and read through the SoC model's BCH page code", "bench-bch"};
+    uint32_t rounds = 400;
+    hostio::addNumber(app, "rounds", rounds, 1, 100000000, "pages programmed and read of each case (default 400)");
+    app.footer(hostio::kNumbersHelp);
+    int st = hostio::parseCommandLine(app, "bench-bch", argc, argv);
+    if (st >= 0)
+        return st;
     const int t = 6;
     sim::BchPage bp(t);
     std::vector<Page> pages;
     for (unsigned i = 0; i < 50; i++)
-        pages.push_back(programmed(bp, i));
+        pages.push_back(zelvtest::programmedBchPage(bp, i));
     for (int withErrors = 0; withErrors < 2; withErrors++) {
         auto t0 = std::chrono::steady_clock::now();
         long corrected = 0;
-        for (int i = 0; i < rounds; i++) {
+        for (uint32_t i = 0; i < rounds; i++) {
             Page p = pages[(size_t)i % pages.size()];
             bp.program(p.main.data(), p.spare.data());
             if (withErrors)
