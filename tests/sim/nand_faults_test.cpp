@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "CommandLine.h"
 #include "FaultOptions.h"
 #include "FlashFixture.h"
 #include "SimFaults.h"
@@ -35,7 +36,7 @@ std::string parseFaults(std::vector<std::string> args, sim::NandFaults &faults)
     try {
         app.parse(int(argv.size()), argv.data());
     } catch (const CLI::ParseError &e) {
-        return e.what();
+        return hostio::commandLineError(e);
     }
     std::string err;
     if (!runner::applyFaultArgs(fa, faults, err))
@@ -89,8 +90,9 @@ TEST(NandOptions, ErrorsAreReportedAsText)
         {{"--dma-error", "0"}, "--dma-error"},
         {{"--dma-error", "3:bus"}, "--dma-error"},
         {{"--power-cut", "-1"}, "--power-cut"},
-        {{"--seed"}, "--seed"},
-        {{"--write-protect=1"}, "write-protect was given a disallowed flag override"},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--write-protect=1"}, "--write-protect takes no value"},
+        {{"--nonsense"}, "The following argument was not expected: --nonsense"},
     };
     for (const Case &c : cases) {
         sim::NandFaults f;

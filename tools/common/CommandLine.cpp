@@ -87,6 +87,26 @@ CLI::Option *addNumberTo(CLI::App &app, const std::string &name, T &var, uint64_
 
 } // namespace
 
+std::string commandLineError(const CLI::ParseError &e)
+{
+    std::string what = e.what();
+    if (e.get_name() != "ArgumentMismatch")
+        return what;
+    // "--NAME: 1 required TYPE missing", "NAME was given a disallowed flag override"
+    static const std::string kMissing = " missing", kOverride = " was given a disallowed flag override";
+    auto endsWith = [&](const std::string &tail) {
+        return what.size() > tail.size() && what.compare(what.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    size_t colon = what.find(": 1 required ");
+    if (colon != std::string::npos && endsWith(kMissing))
+        return what.substr(0, colon) + " needs a value";
+    if (endsWith(kOverride)) {
+        std::string name = what.substr(0, what.size() - kOverride.size());
+        return (name.compare(0, 1, "-") == 0 ? name : "--" + name) + " takes no value";
+    }
+    return what;
+}
+
 int parseCommandLine(CLI::App &app, const char *prog, int argc, char **argv)
 {
     try {
@@ -94,7 +114,7 @@ int parseCommandLine(CLI::App &app, const char *prog, int argc, char **argv)
     } catch (const CLI::CallForHelp &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "%s: %s\n", prog, e.what());
+        std::fprintf(stderr, "%s: %s\n", prog, commandLineError(e).c_str());
         return 2;
     }
     return -1;

@@ -17,6 +17,11 @@ namespace hostio {
 // printed; 2 for a bad command line, "prog: why" printed on standard error).
 int parseCommandLine(CLI::App &app, const char *prog, int argc, char **argv);
 
+// The line printed for a bad command line: the parser's own text, except that
+// an option given without its value reads "--NAME needs a value" and a flag
+// given one reads "--NAME takes no value".
+std::string commandLineError(const CLI::ParseError &e);
+
 // A number of the command line: decimal digits (leading zeros allowed, no
 // octal), or 0x and hexadecimal digits; no sign, no spaces. false when s is not
 // one or does not fit in 64 bits.

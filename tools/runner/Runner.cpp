@@ -143,14 +143,9 @@ void addOptions(CLI::App &app, Options &opt, bool cpuTimeCounted)
 
 int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv)
 {
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &) {
-        std::printf("%s", app.help().c_str());
-        return 0;
-    } catch (const CLI::ParseError &e) {
-        return fail(prog, 2, e.what());
-    }
+    int st = hostio::parseCommandLine(app, prog, argc, argv);
+    if (st >= 0)
+        return st;
     std::string err;
     if (!applyFaultArgs(opt.faultArgs, opt.nand.faults, err))
         return fail(prog, 2, err);
