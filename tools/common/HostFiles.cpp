@@ -388,12 +388,6 @@ void OutputFile::discard()
     }
 }
 
-bool writeFile(const std::string &path, const void *data, size_t size, std::string &err)
-{
-    OutputFile f;
-    return f.open(path, err) && f.write(data, size, err) && f.commit(err);
-}
-
 void installCleanupOnSignals()
 {
     struct sigaction sa {};

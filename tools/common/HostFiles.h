@@ -95,9 +95,6 @@ private:
     bool failed_ = false;
 };
 
-// open, write, commit.
-bool writeFile(const std::string &path, const void *data, size_t size, std::string &err);
-
 // Removes the temporary files of this process when SIGINT, SIGTERM, SIGHUP,
 // SIGPIPE (a reader of an output went away) or SIGXFSZ ends it, then dies of
 // the signal as it would have. A signal ignored from the start stays ignored.
