@@ -322,12 +322,11 @@ TEST(NandChip, ImageFileInTheNanddumpLayoutPersists)
         FILE *t = std::fopen((path + ".short").c_str(), "wb");
         std::fputc(0, t);
         std::fclose(t);
-        sim::HostMemory mem;
-        sim::Soc soc(mem);
+        zelvtest::SocRig rig(0);
         sim::NandConfig cfg;
         cfg.imagePath = path + ".short";
         std::string err;
-        EXPECT_FALSE(soc.flash().configure(cfg, err));
+        EXPECT_FALSE(rig.configureChip(cfg, err));
         EXPECT_NE(err.find("138412032"), std::string::npos) << err;
         std::remove(cfg.imagePath.c_str());
     }

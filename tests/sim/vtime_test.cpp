@@ -191,8 +191,8 @@ TEST(VirtualTime, UartIsEmptyOneCharacterTimeAfterAByte)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sim::HostMemory mem;
-        sim::Soc soc{mem};
+        zelvtest::SocRig rig(0);
+        sim::Soc &soc = rig.soc;
         sim::Uart &u = soc.uart0();
         soc.rct().set(kUartDivider, c.clkDiv);
         u.write32(0x0C, 0x80);
@@ -211,8 +211,8 @@ TEST(VirtualTime, UartIsEmptyOneCharacterTimeAfterAByte)
         EXPECT_FALSE(soc.stopped());
     }
     // 115 385 Bd, ten bits: 86 2/3 microseconds.
-    sim::HostMemory mem;
-    sim::Soc soc{mem};
+    zelvtest::SocRig rig(0);
+    sim::Soc &soc = rig.soc;
     soc.rct().set(kUartDivider, 13);
     soc.uart0().write32(0x0C, 0x83);
     soc.uart0().write32(0x00, 1);
@@ -232,8 +232,8 @@ TEST(VirtualTime, UartIsEmptyOneCharacterTimeAfterAByte)
 TEST(VirtualTime, CpuTimeOverlapsTheFlashAndLeavesPollsAlone)
 {
     {
-        sim::HostMemory mem;
-        sim::Soc soc{mem};
+        zelvtest::SocRig rig(0);
+        sim::Soc &soc = rig.soc;
         boardClocks(soc);
         soc.runCpu(504);
         EXPECT_NEAR(double(soc.clock().now()), 1e6, 1.0) << "504 cycles at 504 MHz";
