@@ -23,7 +23,7 @@ struct L2Op {
 class L2Cache final : public Device {
 public:
     static constexpr uint32_t kBase = 0xF0002000u;
-    static constexpr uint32_t kSize = 0x1000u;
+    static constexpr uint32_t kWindowSize = 0x1000u;
     static constexpr uint32_t kControl = 0x100, kCacheSync = 0x730, kInvLine = 0x770, kInvWay = 0x77C,
                               kCleanLine = 0x7B0, kCleanInvLine = 0x7F0;
 

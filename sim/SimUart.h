@@ -20,7 +20,7 @@ namespace sim {
 class Uart final : public Device {
 public:
     static constexpr uint32_t kBase = 0xE8005000u;
-    static constexpr uint32_t kSize = 0x100u;
+    static constexpr uint32_t kWindowSize = 0x100u;
     // Register offsets
     static constexpr uint32_t kDataBuf = 0x00;     // DividerLow when DLAB is 1
     static constexpr uint32_t kIrqEnable = 0x04;   // DividerHigh when DLAB is 1
@@ -57,7 +57,7 @@ private:
     bool dlab() const { return (regs_[kLineCtrl / 4] & kDlab) != 0; }
 
     Soc &soc_;
-    uint32_t regs_[kSize / 4] = {};
+    uint32_t regs_[kWindowSize / 4] = {};
     uint32_t divLow_ = 0, divHigh_ = 0;
     uint32_t busyPolls_ = 0, busy_ = 0;
     bool txEnabled_ = true;

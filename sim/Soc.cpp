@@ -52,7 +52,7 @@ Soc::Soc(Memory &mem)
       vic_{{"VIC bank 0", 0x94u, kVicRegs}, {"VIC bank 1", 0x94u, kVicRegs}, {"VIC bank 2", 0x94u, kVicRegs}}
 {
     bus_.attach(0xEC170000u, rct_.size(), &rct_);
-    bus_.attach(Uart::kBase, Uart::kSize, &uart0_);
+    bus_.attach(Uart::kBase, Uart::kWindowSize, &uart0_);
     for (uint32_t g = 0; g < 4; ++g)
         bus_.attach(kGpioBase[g], gpio_[g].size(), &gpio_[g]);
     bus_.attach(0xE8016000u, iomux_.size(), &iomux_);
@@ -62,7 +62,7 @@ Soc::Soc(Memory &mem)
     flash_ = std::make_unique<FlashCtrl>(*this);
     flash_->attach(bus_);
     l2c_ = std::make_unique<L2Cache>(*this);
-    bus_.attach(L2Cache::kBase, L2Cache::kSize, l2c_.get());
+    bus_.attach(L2Cache::kBase, L2Cache::kWindowSize, l2c_.get());
 }
 
 Soc::~Soc()
