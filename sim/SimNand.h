@@ -47,6 +47,9 @@ public:
     static constexpr uint8_t kStatusFail = 0x01;
     static constexpr uint8_t kStatusReady = 0x60;
     static constexpr uint8_t kStatusNotProtected = 0x80;
+    // Whether a status byte reports the last program or erase failed, or
+    // refused for write protection.
+    static bool opFailed(uint8_t status) { return (status & kStatusFail) || !(status & kStatusNotProtected); }
 
     explicit NandChip(Soc &soc);
     ~NandChip();

@@ -156,7 +156,7 @@ void NandCtrl::command(uint32_t v)
         if (s & NandChip::kStatusNotProtected)   // a refused erase does not reach the array
             path_.opPhase(TimeCause::Array, uint64_t(g.times.blockEraseNs) * 1000);
         path_.opPhase(TimeCause::Bus, statusReadPs());
-        status_ = s | ((s & NandChip::kStatusFail) || !(s & NandChip::kStatusNotProtected) ? kStatusOpFailed : 0u);
+        setOpStatus(s, NandChip::opFailed(s));
         break;
     }
     default:

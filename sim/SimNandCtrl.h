@@ -65,8 +65,8 @@ public:
     uint64_t cmdAddrPs(uint32_t commands, uint32_t addrCycles) const;   // command and address cycles, then tWB
     uint64_t statusReadPs() const;                                       // status command, tWHR, one read cycle
 
-    // The end of a page program: the chip's status byte, and whether it failed.
-    void setProgramStatus(uint8_t chipStatus, bool failed) { status_ = chipStatus | (failed ? kStatusOpFailed : 0u); }
+    // The end of a page program or block erase: the chip's status byte, and whether it failed.
+    void setOpStatus(uint8_t chipStatus, bool failed) { status_ = chipStatus | (failed ? kStatusOpFailed : 0u); }
     // An operation finished: CmdDoneInt rises once its time has passed.
     void setCommandDone() { cmdDone_ = true; }
 

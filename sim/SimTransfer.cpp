@@ -152,10 +152,10 @@ bool TransferEngine::programPages(const Plan &p, bool &failed)
     NandChip &chip = path_.chip();
     const NandGeometry &g = chip.geometry();
     const NandCtrl &nand = path_.nand();
+    Memory &mem = path_.soc().mem();
     const PageBus bus = pageBus(true);
     for (uint32_t i = 0; i < p.pages; ++i) {
         uint32_t mAddr = p.mainMem + i * g.mainBytes, sAddr = p.spareMem + i * g.spareBytes;
-        Memory &mem = path_.soc().mem();
         if (!mem.read(mAddr, page_.data(), g.mainBytes) || !mem.read(sAddr, page_.data() + g.mainBytes, g.spareBytes)) {
             path_.error("program source 0x%08X or 0x%08X is not in memory", mAddr, sAddr);
             return false;
@@ -167,7 +167,7 @@ bool TransferEngine::programPages(const Plan &p, bool &failed)
         if (!chip.program(p.page + i, page_.data(), nand.writeProtect()))
             return false;   // power cut
         uint8_t s = chip.status();
-        failed = (s & NandChip::kStatusFail) || !(s & NandChip::kStatusNotProtected);
+        failed = NandChip::opFailed(s);
         path_.opPhase(TimeCause::Bus, bus.cmdAddrPs + bus.dataPs);
         path_.countBusData(g.pageBytes(), bus.dataPs);
         if (s & NandChip::kStatusNotProtected)   // a refused program does not reach the array
@@ -181,7 +181,7 @@ void TransferEngine::complete(const Plan &p, const EccScan &ecc, bool failed, co
 {
     path_.opEnd();
     if (p.program)
-        path_.nand().setProgramStatus(path_.chip().status(), failed);
+        path_.nand().setOpStatus(path_.chip().status(), failed);
     uint32_t rpt = 0;
     if (ecc.firstBad >= 0)
         rpt = FioCtrl::kEccFailed | (uint32_t(ecc.firstBad) & FioCtrl::kEccBlockMask);
