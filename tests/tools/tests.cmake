@@ -47,7 +47,7 @@ if(TARGET campaign AND TARGET fwcheck)
   add_test(NAME files.cli
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/files_cli.sh $<TARGET_FILE:fwprog-host> $<TARGET_FILE:fwprog-emu>
             $<TARGET_FILE:fwpack> $<TARGET_FILE:fwcheck> $<TARGET_FILE:campaign> $<TARGET_FILE:bench-loop>
-            ${CMAKE_SOURCE_DIR}/payload/reference.json ${CMAKE_SOURCE_DIR}/build/target/fwprog/fwprog.bin
+            ${CMAKE_SOURCE_DIR}/payload/reference.json ${ZELV_TARGET_IMAGE}
             ${CMAKE_SOURCE_DIR})
   set_tests_properties(files.cli PROPERTIES LABELS tools TIMEOUT 300)
 endif()
