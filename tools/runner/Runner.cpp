@@ -291,9 +291,13 @@ int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
     // not left behind. A signal waits until the files are in place.
     RunFiles &f = opt.files;
     std::string why;
+    // One set of statistics for --stats and --stats-json, taken once the flash is back.
+    std::optional<Stats> stats;
     {
         hostio::SignalHold hold;
         why = finishFlash(soc, opt);
+        if (opt.stats || f.statsJson.isOpen())
+            stats = collectStats(prog, soc, opt, out);
         if (why.empty() && f.trace.isOpen()) {
             if (!soc.trace().closeFile())
                 why = hostio::ioError(opt.tracePath, "cannot be written", errno);
@@ -305,7 +309,7 @@ int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
         if (why.empty() && reached && out.record)
             why = commitOutput(f.record, out.record, kRecordSize);
         if (why.empty() && f.statsJson.isOpen()) {
-            std::string doc = statsJson(collectStats(prog, soc, opt, out));
+            std::string doc = statsJson(*stats);
             why = commitOutput(f.statsJson, doc.data(), doc.size());
         }
         soc.trace().closeFile();
@@ -344,7 +348,7 @@ int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
     if (!out.extra.empty())
         std::fprintf(stderr, "%s\n", out.extra.c_str());
     if (opt.stats)
-        std::fputs(formatStats(collectStats(prog, soc, opt, out)).c_str(), stderr);
+        std::fputs(formatStats(*stats).c_str(), stderr);
 
     if (!why.empty())
         return fail(prog, kExitWriteFailed, why);
