@@ -1,6 +1,7 @@
 #include "Campaign.h"
 
 #include "HostBytes.h"
+#include "HostFiles.h"
 #include "ZelvTypes.h"
 
 #include <algorithm>
@@ -31,18 +32,12 @@ static_assert(ZELV_NUM_FW_PARTITION == fwcheck::kNumPartitions, "the record has 
 constexpr uint32_t kPagesPerBlock = fwcheck::kPagesPerBlock;
 constexpr uint32_t kMainBytes = fwcheck::kMainBytes;
 
+// A file a run left, whole; empty (false) when it cannot be read. What is
+// missing is judged by what the file was for.
 bool readFile(const std::string &path, std::string &out)
 {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    out.clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
-    return true;
+    std::string err;
+    return hostio::readFile(path, out, err);
 }
 
 // Quotes a word for a shell command line when it needs it.
@@ -477,7 +472,8 @@ private:
                     const fwcheck::Report &rep, const std::string &transcript,
                     const std::vector<fwcheck::PageRef> &unreadable);
     void judgeFailedImages(Phase phase, const std::string &kindPrefix, const RecordFlags &rf);
-    void checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd);
+    void checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd, const uint8_t *flash,
+                            const std::string &transcript);
     void fail(const std::string &kind, const std::string &detail) { o_.failures.emplace_back(kind, detail); }
     void note(const std::string &l)
     {
@@ -581,12 +577,12 @@ bool Judge::faultReaches(int id) const
 // What every run leaves, however it ended: the factory-bad blocks keep their
 // marks. A run that reached its end wrote nothing in its end-of-run check:
 // the flash was last written before the last image's verdict line.
-void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd)
+void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd, const uint8_t *flash,
+                               const std::string &transcript)
 {
-    MappedFlash flash(flash_);
-    if (!flash.data())
+    if (!flash)
         return;   // judged by the caller
-    std::vector<uint32_t> lost = lostFactoryMarks(flash.data(), s_.faults.badBlocks);
+    std::vector<uint32_t> lost = lostFactoryMarks(flash, s_.faults.badBlocks);
     if (!lost.empty()) {
         std::string blocks;
         for (uint32_t b : lost)
@@ -595,9 +591,8 @@ void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd)
     }
     if (!reachedEnd)
         return;
-    std::string json, transcript;
+    std::string json;
     readFile(base_ + ".json", json);
-    readFile(base_ + ".log", transcript);
     long long lastWrite = statsNumber(json, "last_write_at_console_byte");
     size_t start = checkStart(transcript);
     if (lastWrite < 0) {
@@ -780,8 +775,12 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
                        setup_.timeoutSeconds);
     note(std::string(which) + ": " + (end.text.empty() ? "?" : end.text) + ", exit status " +
          std::to_string(end.exitStatus));
+    // What the run left: its transcript, and the flash as the checker reads it.
+    std::string transcript;
+    readFile(base_ + ".log", transcript);
+    MappedFlash flash(flash_);
     if (end.kind == RunEnd::Jump || end.kind == RunEnd::PowerCut || end.kind == RunEnd::Other)
-        checkMarksAndCheck(kindPrefix, end.kind == RunEnd::Jump);
+        checkMarksAndCheck(kindPrefix, end.kind == RunEnd::Jump, flash.data(), transcript);
     switch (end.kind) {
     case RunEnd::Jump:
         break;
@@ -790,8 +789,6 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
             fail(kindPrefix + "unexpected power cut", end.text);
         } else {
             // What the cut run did to the bad-block table carries over to the rerun.
-            std::string transcript;
-            readFile(base_ + ".log", transcript);
             firstTableExplained_ = tableExplanation(transcript, s_.faults, "");
             firstClassifyFailed_ = transcript.find(kClassifyFailedLine) != std::string::npos;
             cutInPageFailure_ = endsWithPageFailure(transcript);
@@ -819,11 +816,6 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
     if ((end.exitStatus == 0) != success || (end.exitStatus != 0 && end.exitStatus != 1))
         fail(kindPrefix + "record", "exit status " + std::to_string(end.exitStatus) + " disagrees with the record");
 
-    std::string transcript;
-    readFile(base_ + ".log", transcript);
-
-    // The flash as the checker reads it.
-    MappedFlash flash(flash_);
     if (!flash.data()) {
         fail("runner error", "flash file " + flash_ + " missing or of the wrong size");
         return false;
