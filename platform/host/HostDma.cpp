@@ -117,10 +117,8 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         uint32_t off = uint32_t(reinterpret_cast<uintptr_t>(ptr) - span_.base) / kPage;
         auto it = blocks_.upper_bound(off);
-        if (it == blocks_.begin() || reinterpret_cast<uintptr_t>(ptr) - span_.base >= span_.size) {
-            std::fprintf(stderr, "host DMA memory: %p was not taken from the arena\n", ptr);
-            std::abort();
-        }
+        if (it == blocks_.begin() || reinterpret_cast<uintptr_t>(ptr) - span_.base >= span_.size)
+            die("%p was not taken from the arena", ptr);
         --it;
         sim::HostMemory::removeRange(reinterpret_cast<uintptr_t>(ptr));
         // Fresh inaccessible pages in place of the block's: nothing of it stays reachable.
@@ -158,10 +156,8 @@ void dmaFree(void *p) { arena().free(p); }
 DmaBuffer::DmaBuffer(size_t size, uint8_t fill, size_t align)
     : p_(static_cast<uint8_t *>(dmaAlloc(size, align))), size_(size)
 {
-    if (!p_) {
-        std::fprintf(stderr, "host DMA memory: no room for %zu bytes in the arena\n", size);
-        std::abort();
-    }
+    if (!p_)
+        die("no room for %zu bytes in the arena", size);
     if (fill)
         std::memset(p_, fill, size);
 }

@@ -62,10 +62,6 @@ std::string shownName(const std::string &name)
     return comma == std::string::npos ? name : name.substr(0, comma);
 }
 
-} // namespace
-
-namespace {
-
 template <class T>
 CLI::Option *addNumberTo(CLI::App &app, const std::string &name, T &var, uint64_t lo, uint64_t hi,
                          const std::string &description)
