@@ -134,6 +134,42 @@ bool readPath(const std::string &path, Buffer &out, std::string &err, uint64_t m
     return ok;
 }
 
+// What a path names: the file's device and inode when it exists, else the
+// path resolved through its folder.
+struct FileId {
+    bool exists = false;
+    bool charDevice = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string resolved;
+};
+
+FileId identify(const std::string &path)
+{
+    FileId id;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        id.exists = true;
+        id.charDevice = S_ISCHR(st.st_mode);
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        id.resolved = realPath(path);
+        return id;
+    }
+    std::string dir = realPath(dirOf(path));
+    id.resolved = dir.empty() ? path : (dir == "/" ? "" : dir) + "/" + baseOf(path);
+    return id;
+}
+
+bool sameFile(const FileId &a, const FileId &b)
+{
+    if (a.exists != b.exists)
+        return false;
+    if (a.exists)
+        return a.dev == b.dev && a.ino == b.ino;
+    return a.resolved == b.resolved;
+}
+
 } // namespace
 
 std::string ioError(const std::string &path, const char *what, int errnum)
@@ -165,32 +201,6 @@ bool readFd(int fd, const std::string &path, std::string &out, std::string &err,
 bool readFd(int fd, const std::string &path, std::vector<uint8_t> &out, std::string &err, uint64_t maxBytes)
 {
     return readInto(fd, path, out, err, maxBytes);
-}
-
-FileId identify(const std::string &path)
-{
-    FileId id;
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-        id.exists = true;
-        id.charDevice = S_ISCHR(st.st_mode);
-        id.dev = st.st_dev;
-        id.ino = st.st_ino;
-        id.resolved = realPath(path);
-        return id;
-    }
-    std::string dir = realPath(dirOf(path));
-    id.resolved = dir.empty() ? path : (dir == "/" ? "" : dir) + "/" + baseOf(path);
-    return id;
-}
-
-bool sameFile(const FileId &a, const FileId &b)
-{
-    if (a.exists != b.exists)
-        return false;
-    if (a.exists)
-        return a.dev == b.dev && a.ino == b.ino;
-    return a.resolved == b.resolved;
 }
 
 std::string checkClashes(const std::vector<Named> &inputs, const std::vector<Named> &outputs)

@@ -16,25 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace hostio {
 
 // "PATH: what (strerror(errnum))"
 std::string ioError(const std::string &path, const char *what, int errnum);
-
-// What a path names: the file's device and inode when it exists, else the
-// path resolved through its folder.
-struct FileId {
-    bool exists = false;
-    bool charDevice = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    std::string resolved;
-};
-FileId identify(const std::string &path);
-bool sameFile(const FileId &a, const FileId &b);
 
 // A file of the command line and the option (or argument) that named it.
 struct Named {
