@@ -73,6 +73,11 @@ std::vector<uint8_t> vectorImage(std::initializer_list<uint32_t> code)
     for (uint32_t off = 0x20; off < 0x60; off += 4)
         w.push_back(off == 0x40 ? 0x013C0000u : off == 0x50 ? 0x013D0000u : 0xE320F000u);
     w.insert(w.end(), code.begin(), code.end());
+    return words(w);
+}
+
+std::vector<uint8_t> words(const std::vector<uint32_t> &w)
+{
     std::vector<uint8_t> b;
     for (uint32_t v : w)
         for (int i = 0; i < 4; ++i)

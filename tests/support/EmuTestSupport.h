@@ -34,6 +34,8 @@ ToolRun runEmu(const std::vector<std::string> &args);
 // 0x60, the record and command address words, NOP fill) and then the given
 // instruction words at 0x60.
 std::vector<uint8_t> vectorImage(std::initializer_list<uint32_t> code);
+// Instruction or data words as the image's little-endian bytes.
+std::vector<uint8_t> words(const std::vector<uint32_t> &w);
 
 } // namespace emutest
 

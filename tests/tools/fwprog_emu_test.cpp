@@ -9,18 +9,7 @@
 
 #include <filesystem>
 
-namespace {
-
-std::vector<uint8_t> words(std::initializer_list<uint32_t> w)
-{
-    std::vector<uint8_t> b;
-    for (uint32_t v : w)
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return b;
-}
-
-} // namespace
+using emutest::words;
 
 // Every way a run ends, on small hand-assembled images.
 TEST(FwprogEmu, EveryStopConditionEndsTheRunWithItsReason)
