@@ -5,7 +5,6 @@
 target_link_libraries(zelv_tests PRIVATE fwprogemu)
 target_sources(zelv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/target/ZelvTestProgBody.cpp)
 target_include_directories(zelv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/target)
-target_compile_definitions(zelv_tests PRIVATE ZELV_TARGET_BUILD_DIR="${ZELV_TARGET_BUILD_DIR}")
 
 # The packer: its library in the unit tests (tests/tools/fwpack_test.cpp), the
 # command from the command line.
