@@ -165,10 +165,10 @@ static void UartSendString(const UART_CONV_SPEC_s *pSpec, const char *pStr)
 
 /*
  * A number: the digits of Value in Base, then the '-' of a negative value or
- * the '#' prefix, built least significant first and sent in reverse; the
- * fill is measured on the whole text.
+ * the '#' prefix of an octal or hexadecimal one, built least significant
+ * first and sent in reverse; the fill is measured on the whole text.
  */
-static void UartSendNumber(const UART_CONV_SPEC_s *pSpec, UINT32 Value, UINT32 Base, int Negative, int AltFormat)
+static void UartSendNumber(const UART_CONV_SPEC_s *pSpec, UINT32 Value, UINT32 Base, int Negative)
 {
     static const char Digits[] = "0123456789abcdef";
     char BufferLIFO[12];
@@ -181,9 +181,9 @@ static void UartSendNumber(const UART_CONV_SPEC_s *pSpec, UINT32 Value, UINT32 B
     } while (Value != 0);
     if (Negative) {
         BufferLIFO[Length++] = '-';
-    } else if (AltFormat && Base == 8) {
+    } else if (pSpec->AltFormat && Base == 8) {
         BufferLIFO[Length++] = '0';
-    } else if (AltFormat && Base == 16) {
+    } else if (pSpec->AltFormat && Base == 16) {
         BufferLIFO[Length++] = 'x';
         BufferLIFO[Length++] = '0';
     }
@@ -227,21 +227,22 @@ static void UartDoPrint(const char *pFormatString, va_list pArgument)
             break;
         case 'd': {
             INT32 Signed = va_arg(pArgument, INT32);
-            UartSendNumber(&Spec, Signed < 0 ? 0u - (UINT32)Signed : (UINT32)Signed, 10, Signed < 0, 0);
+            UartSendNumber(&Spec, Signed < 0 ? 0u - (UINT32)Signed : (UINT32)Signed, 10, Signed < 0);
             break;
         }
         case 'u':
         case 'l':
-            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 10, 0, 0);
+            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 10, 0);
             break;
         case 'o':
-            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 8, 0, Spec.AltFormat);
+            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 8, 0);
             break;
         case 'x':
-            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 16, 0, Spec.AltFormat);
+            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 16, 0);
             break;
         case 'p':
-            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 16, 0, 1);
+            Spec.AltFormat = 1;   /* a pointer: hexadecimal with its prefix */
+            UartSendNumber(&Spec, va_arg(pArgument, UINT32), 16, 0);
             break;
         default:
             break;   /* names no conversion: nothing printed */
