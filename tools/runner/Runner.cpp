@@ -29,8 +29,8 @@ const std::chrono::steady_clock::time_point g_started = std::chrono::steady_cloc
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Opens the flash file and locks it for the run; a missing one is made under
-// a temporary name beside it. The exit status and its line in err, else -1.
+// Opens the flash file and locks it for the run; a missing one is made as a
+// new file where the name leads. The exit status and its line in err, else -1.
 int openFlash(Options &opt, std::string &err)
 {
     const std::string &path = opt.nandPath;
@@ -38,9 +38,14 @@ int openFlash(Options &opt, std::string &err)
     f.flashFd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     bool isNew = false;
     if (f.flashFd < 0 && errno == ENOENT) {
-        f.flashFd = hostio::createTemp(path, f.flashTemp, err);
-        if (f.flashFd < 0)
+        std::string land = hostio::landingPath(path, err);
+        if (land.empty() || !f.newFlash.create(land, err, path))
             return kExitBadInput;
+        f.flashFd = fcntl(f.newFlash.fd(), F_DUPFD_CLOEXEC, 3);
+        if (f.flashFd < 0) {
+            err = hostio::ioError(path, "cannot be opened", errno);
+            return kExitBadInput;
+        }
         isNew = true;
     } else if (f.flashFd < 0) {
         err = hostio::ioError(path, "cannot be opened", errno);
@@ -77,15 +82,8 @@ std::string finishFlash(sim::Soc &soc, Options &opt)
     RunFiles &f = opt.files;
     if (!soc.flash().chip().flush(err))
         return err;
-    if (f.flashFd < 0)
-        return "";
-    if (fsync(f.flashFd) != 0)
-        return hostio::ioError(opt.nandPath, "cannot be written back", errno);
-    if (!f.flashTemp.empty()) {
-        if (!hostio::renameInto(f.flashTemp, opt.nandPath, true, err))
-            return errno == EEXIST ? opt.nandPath + ": made by another run meanwhile; this run's flash is not kept" : err;
-        f.flashTemp.clear();
-    }
+    if (f.newFlash.isOpen() && !f.newFlash.place(false, err))
+        return errno == EEXIST ? opt.nandPath + ": made by another run meanwhile; this run's flash is not kept" : err;
     return "";
 }
 
@@ -104,10 +102,6 @@ std::string commitOutput(hostio::OutputFile &out, const void *data, size_t size)
 
 RunFiles::~RunFiles()
 {
-    if (!flashTemp.empty()) {
-        unlink(flashTemp.c_str());
-        hostio::forgetTemp(flashTemp);
-    }
     if (flashFd >= 0)
         close(flashFd);
 }
@@ -312,17 +306,10 @@ int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
             std::string doc = statsJson(*stats);
             why = commitOutput(f.statsJson, doc.data(), doc.size());
         }
+        // An output this run did not write: one an earlier run left must not pass for it.
         soc.trace().closeFile();
-        f.trace.discard();
-        f.transcript.discard();
-        f.statsJson.discard();
-        if (f.record.isOpen()) {
-            // No record from this run: one an earlier run left must not pass for it.
-            f.record.discard();
-            struct stat st {};
-            if (lstat(opt.recordPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                unlink(opt.recordPath.c_str());
-        }
+        for (hostio::OutputFile *o : {&f.trace, &f.transcript, &f.record, &f.statsJson})
+            o->removeOld();
     }
 
     bool sayMsg = !out.message.empty() && out.message != sim::runEndName(out.end);

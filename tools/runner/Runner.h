@@ -13,10 +13,11 @@
 // reason; no output is left half-written).
 //
 // Files: no output may name an input or another output. The flash file is
-// locked for the run; a new one is built under a temporary name in its folder
-// and appears when the run ends. Every other output is written whole when
-// the run ends, or not at all; a record file that this run does not replace
-// is removed, so that it never describes an earlier run.
+// locked for the run; a new one is built as a new file in its folder (at the
+// end of its symlinks) and appears when the run ends. Every other output is
+// written whole when the run ends, or not at all; once a run has started, an
+// output file that it does not replace is removed, so that none describes an
+// earlier run.
 #ifndef TOOLS_RUNNER_RUNNER_H
 #define TOOLS_RUNNER_RUNNER_H
 
@@ -46,7 +47,7 @@ struct RunFiles {
     RunFiles &operator=(const RunFiles &) = delete;
     ~RunFiles();
     int flashFd = -1;                     // the flash file, locked for the run
-    std::string flashTemp;                // a new flash: built here, renamed at the end
+    hostio::NewFile newFlash;             // a new flash: built here, named at the end
     hostio::OutputFile record, transcript, trace, statsJson;
 };
 
