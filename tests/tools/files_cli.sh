@@ -196,25 +196,29 @@ rm -f .k9.rec.Ghi789 k9.nand k9.rec
 
 # A signal during the write-back waits for it: the transcript goes to a FIFO
 # whose buffer is full, so the run is held up in its write-back; the files are
-# complete and in place when the signal ends the program.
-mkfifo t.fifo
-exec 3<>t.fifo
-head -c 65536 /dev/zero >&3
-"$HOST" --payload p.fwp --nand new.nand --record new.rec --transcript t.fifo --quiet 2>err &
-p=$!
-for _ in $(seq 50); do [ -e new.nand ] && break; sleep 0.1; done
-kill -TERM $p
-sleep 0.5
-check "SIGTERM during the write-back: held" 'kill -0 $p 2>/dev/null'
-head -c 65536 <&3 >/dev/null
-wait $p
-rc=$?
-exec 3<&-
-check "SIGTERM during the write-back: died of it afterwards (got $rc)" '[ $rc -eq 143 ]'
-check "SIGTERM during the write-back: flash and record complete" '[ "$(stat -c %s new.nand)" -eq 138412032 ] && [ "$(stat -c %s new.rec)" -eq 68 ] && nolitter'
-"$FWCHECK" new.nand p.fwp >/dev/null
-check "SIGTERM during the write-back: the flash is consistent" '[ $? -eq 0 ]'
-rm -f t.fifo new.nand new.rec
+# complete and in place when the signal ends the program, which says so.
+for sig in INT TERM; do
+  mkfifo t.fifo
+  exec 3<>t.fifo
+  head -c 65536 /dev/zero >&3
+  "$HOST" --payload p.fwp --nand new.nand --record new.rec --transcript t.fifo --quiet 2>err &
+  p=$!
+  for _ in $(seq 50); do [ -e new.nand ] && break; sleep 0.1; done
+  kill -$sig $p
+  sleep 0.5
+  check "SIG$sig during the write-back: held" 'kill -0 $p 2>/dev/null'
+  head -c 65536 <&3 >/dev/null
+  wait $p
+  rc=$?
+  exec 3<&-
+  want=$((128 + $(kill -l $sig)))
+  check "SIG$sig during the write-back: died of it afterwards (got $rc)" '[ $rc -eq $want ]'
+  check "SIG$sig during the write-back: flash and record complete" '[ "$(stat -c %s new.nand)" -eq 138412032 ] && [ "$(stat -c %s new.rec)" -eq 68 ] && nolitter'
+  check "SIG$sig during the write-back: what it left (got: $(tail -1 err))" 'tail -1 err | grep -qxF "fwprog-host: stopped by SIG$sig; this run'"'"'s files: new.nand, t.fifo, new.rec"'
+  "$FWCHECK" new.nand p.fwp >/dev/null
+  check "SIG$sig during the write-back: the flash is consistent" '[ $? -eq 0 ]'
+  rm -f t.fifo new.nand new.rec
+done
 
 # One run per flash: a run, and fwcheck, refuse a flash file another holds.
 flock f.nand sleep 1.5 &

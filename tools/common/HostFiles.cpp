@@ -633,11 +633,27 @@ SignalHold::~SignalHold()
 {
     if (!held_)
         return;
-    sigset_t s;
+    sigset_t s, waiting;
     sigemptyset(&s);
     sigaddset(&s, SIGINT);
     sigaddset(&s, SIGTERM);
+    if (!prog_.empty() && sigpending(&waiting) == 0) {
+        const char *name = sigismember(&waiting, SIGTERM) == 1 ? "SIGTERM"
+                           : sigismember(&waiting, SIGINT) == 1 ? "SIGINT"
+                                                                : nullptr;
+        if (name) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: stopped by %s; %s\n", prog_.c_str(), name, left_.c_str());
+            std::fflush(stderr);
+        }
+    }
     sigprocmask(SIG_UNBLOCK, &s, nullptr);
+}
+
+void SignalHold::sayOnSignal(const std::string &prog, const std::string &left)
+{
+    prog_ = prog;
+    left_ = left;
 }
 
 } // namespace hostio

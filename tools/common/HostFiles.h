@@ -133,9 +133,13 @@ public:
     ~SignalHold();
     SignalHold(const SignalHold &) = delete;
     SignalHold &operator=(const SignalHold &) = delete;
+    // Should a held signal be waiting when the hold ends, "PROG: stopped by
+    // SIGTERM; LEFT" goes to standard error before the signal is delivered.
+    void sayOnSignal(const std::string &prog, const std::string &left);
 
 private:
     bool held_ = false;
+    std::string prog_, left_;
 };
 
 } // namespace hostio

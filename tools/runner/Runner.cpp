@@ -98,6 +98,24 @@ std::string commitOutput(hostio::OutputFile &out, const void *data, size_t size)
     return "";
 }
 
+// What a run stopped by a signal after its write-back left, for its last line.
+std::string leftLine(const std::vector<std::string> &written, const std::vector<std::string> &removed,
+                     const std::string &why)
+{
+    auto list = [](const std::vector<std::string> &names) {
+        std::string t;
+        for (const std::string &n : names)
+            t += (t.empty() ? "" : ", ") + n;
+        return t;
+    };
+    std::string line = "this run's files: " + (written.empty() ? std::string("none") : list(written));
+    if (!removed.empty())
+        line += "; removed: " + list(removed);
+    if (!why.empty())
+        line += "; not written: " + why;
+    return line;
+}
+
 } // namespace
 
 RunFiles::~RunFiles()
@@ -282,60 +300,70 @@ int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
     }
 
     // Every output, the first failure ending the writing: what follows it is
-    // not left behind. A signal waits until the files are in place.
+    // not left behind. A signal waits until the files are in place and the
+    // summary is out, and then says what the run left.
     RunFiles &f = opt.files;
     std::string why;
     // One set of statistics for --stats and --stats-json, taken once the flash is back.
     std::optional<Stats> stats;
     {
         hostio::SignalHold hold;
+        std::vector<std::string> written, removed;
         why = finishFlash(soc, opt);
+        if (why.empty() && f.flashFd >= 0)
+            written.push_back(opt.nandPath);
         if (opt.stats || f.statsJson.isOpen())
             stats = collectStats(prog, soc, opt, out);
         if (why.empty() && f.trace.isOpen()) {
             if (!soc.trace().closeFile())
                 why = hostio::ioError(opt.tracePath, "cannot be written", errno);
-            else
-                f.trace.commit(why);
+            else if (f.trace.commit(why))
+                written.push_back(opt.tracePath);
         }
-        if (why.empty())
-            why = commitOutput(f.transcript, soc.transcript().data(), soc.transcript().size());
-        if (why.empty() && reached && out.record)
-            why = commitOutput(f.record, out.record, kRecordSize);
+        if (why.empty() && f.transcript.isOpen() &&
+            (why = commitOutput(f.transcript, soc.transcript().data(), soc.transcript().size())).empty())
+            written.push_back(opt.transcriptPath);
+        if (why.empty() && reached && out.record && f.record.isOpen() &&
+            (why = commitOutput(f.record, out.record, kRecordSize)).empty())
+            written.push_back(opt.recordPath);
         if (why.empty() && f.statsJson.isOpen()) {
             std::string doc = statsJson(*stats);
-            why = commitOutput(f.statsJson, doc.data(), doc.size());
+            if ((why = commitOutput(f.statsJson, doc.data(), doc.size())).empty())
+                written.push_back(opt.statsJsonPath);
         }
         // An output this run did not write: one an earlier run left must not pass for it.
         soc.trace().closeFile();
-        for (hostio::OutputFile *o : {&f.trace, &f.transcript, &f.record, &f.statsJson})
-            o->removeOld();
-    }
-
-    bool sayMsg = !out.message.empty() && out.message != sim::runEndName(out.end);
-    std::fprintf(stderr, "%s: run ended: %s%s%s\n", prog, sim::runEndName(out.end), sayMsg ? ": " : "",
-                 sayMsg ? out.message.c_str() : "");
-    if (reached && !out.record) {
-        std::fprintf(stderr, "record: none (%s)\n", out.noRecordWhy.c_str());
-        std::fprintf(stderr, "verdict: FAIL\n");
-    } else if (reached) {
-        std::fprintf(stderr, "record: magic 0x%08X%s, bad-block bits 0x%08X\n", rec.Magic, magicOk ? "" : " (wrong)",
-                     rec.BadBlockInfo);
-        for (int i = 0; i < ZELV_NUM_FW_PARTITION; ++i) {
-            if (rec.Flag[i] == 0)
-                continue;
-            std::fprintf(stderr, "  %2d %-26s code %3d  length 0x%06X\n", i, ZelvNAND_PartitionName[i],
-                         -int(rec.Flag[i] >> 24), rec.Flag[i] & 0xFFFFFFu);
+        for (auto o : {std::make_pair(&f.trace, &opt.tracePath), std::make_pair(&f.transcript, &opt.transcriptPath),
+                       std::make_pair(&f.record, &opt.recordPath), std::make_pair(&f.statsJson, &opt.statsJsonPath)})
+            if (o.first->removeOld())
+                removed.push_back(*o.second);
+        bool sayMsg = !out.message.empty() && out.message != sim::runEndName(out.end);
+        std::fprintf(stderr, "%s: run ended: %s%s%s\n", prog, sim::runEndName(out.end), sayMsg ? ": " : "",
+                     sayMsg ? out.message.c_str() : "");
+        if (reached && !out.record) {
+            std::fprintf(stderr, "record: none (%s)\n", out.noRecordWhy.c_str());
+            std::fprintf(stderr, "verdict: FAIL\n");
+        } else if (reached) {
+            std::fprintf(stderr, "record: magic 0x%08X%s, bad-block bits 0x%08X\n", rec.Magic, magicOk ? "" : " (wrong)",
+                         rec.BadBlockInfo);
+            for (int i = 0; i < ZELV_NUM_FW_PARTITION; ++i) {
+                if (rec.Flag[i] == 0)
+                    continue;
+                std::fprintf(stderr, "  %2d %-26s code %3d  length 0x%06X\n", i, ZelvNAND_PartitionName[i],
+                             -int(rec.Flag[i] >> 24), rec.Flag[i] & 0xFFFFFFu);
+            }
+            std::fprintf(stderr, "verdict: %s\n", success ? "SUCCESS" : "FAIL");
         }
-        std::fprintf(stderr, "verdict: %s\n", success ? "SUCCESS" : "FAIL");
+        const sim::NandCounters &n = soc.flash().chip().counters();
+        std::fprintf(stderr, "flash: %llu page reads, %llu page programs, %llu block erases\n", (unsigned long long)n.pageReads,
+                     (unsigned long long)n.pagePrograms, (unsigned long long)n.blockErases);
+        if (!out.extra.empty())
+            std::fprintf(stderr, "%s\n", out.extra.c_str());
+        if (opt.stats)
+            std::fputs(formatStats(*stats).c_str(), stderr);
+
+        hold.sayOnSignal(prog, leftLine(written, removed, why));
     }
-    const sim::NandCounters &n = soc.flash().chip().counters();
-    std::fprintf(stderr, "flash: %llu page reads, %llu page programs, %llu block erases\n", (unsigned long long)n.pageReads,
-                 (unsigned long long)n.pagePrograms, (unsigned long long)n.blockErases);
-    if (!out.extra.empty())
-        std::fprintf(stderr, "%s\n", out.extra.c_str());
-    if (opt.stats)
-        std::fputs(formatStats(*stats).c_str(), stderr);
 
     if (!why.empty())
         return fail(prog, kExitWriteFailed, why);
