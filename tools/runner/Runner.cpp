@@ -280,6 +280,134 @@ std::string statsJson(const Stats &s)
     return j.dump(2) + "\n";
 }
 
+namespace {
+
+// What the record says of the run.
+struct Verdict {
+    bool reached = false;                 // the run reached the jump to address 0
+    bool magicOk = false, success = false;
+    ZELV_FWPROG_RESULT_s rec{};
+};
+
+Verdict judge(const Outcome &out)
+{
+    Verdict v;
+    static_assert(sizeof v.rec == kRecordSize, "result record size");
+    v.reached = out.end == sim::RunEnd::JumpToZero;
+    if (v.reached && out.record) {
+        std::memcpy(&v.rec, out.record, sizeof v.rec);
+        v.magicOk = v.success = v.rec.Magic == ZELV_FWPROG_RESULT_MAGIC;
+        for (int i = 0; i < ZELV_NUM_FW_PARTITION; ++i)
+            if (v.rec.Flag[i] != 0 && (v.rec.Flag[i] >> 24) != 0)
+                v.success = false;
+    }
+    return v;
+}
+
+// What the write-back did: the first failure (empty: none), the files that
+// are this run's and those of an earlier run it removed.
+struct WriteBack {
+    std::string why;
+    std::vector<std::string> written, removed;
+};
+
+// Writes one output whole and notes it. False when it failed (why set).
+bool writeOutput(hostio::OutputFile &file, const std::string &path, const void *data, size_t size, WriteBack &wb)
+{
+    wb.why = commitOutput(file, data, size);
+    if (!wb.why.empty())
+        return false;
+    wb.written.push_back(path);
+    return true;
+}
+
+// Writes the outputs after the flash, the first failure ending the writing:
+// what follows it is not left behind.
+void writeOutputs(sim::Soc &soc, Options &opt, const Outcome &out, const Verdict &v, const std::optional<Stats> &stats,
+                  WriteBack &wb)
+{
+    RunFiles &f = opt.files;
+    if (!wb.why.empty())
+        return;
+    if (f.trace.isOpen()) {
+        if (!soc.trace().closeFile()) {
+            wb.why = hostio::ioError(opt.tracePath, "cannot be written", errno);
+            return;
+        }
+        if (!f.trace.commit(wb.why))
+            return;
+        wb.written.push_back(opt.tracePath);
+    }
+    if (f.transcript.isOpen() &&
+        !writeOutput(f.transcript, opt.transcriptPath, soc.transcript().data(), soc.transcript().size(), wb))
+        return;
+    if (v.reached && out.record && f.record.isOpen() && !writeOutput(f.record, opt.recordPath, out.record, kRecordSize, wb))
+        return;
+    if (f.statsJson.isOpen()) {
+        std::string doc = statsJson(*stats);
+        writeOutput(f.statsJson, opt.statsJsonPath, doc.data(), doc.size(), wb);
+    }
+}
+
+// An output this run did not write: one an earlier run left must not pass for it.
+void removeUnwritten(sim::Soc &soc, Options &opt, WriteBack &wb)
+{
+    RunFiles &f = opt.files;
+    soc.trace().closeFile();
+    for (auto o : {std::make_pair(&f.trace, &opt.tracePath), std::make_pair(&f.transcript, &opt.transcriptPath),
+                   std::make_pair(&f.record, &opt.recordPath), std::make_pair(&f.statsJson, &opt.statsJsonPath)})
+        if (o.first->removeOld())
+            wb.removed.push_back(*o.second);
+}
+
+// The summary on standard error: how the run ended, the record, the flash
+// operations, the runner's own line and the statistics.
+void printSummary(const char *prog, sim::Soc &soc, const Options &opt, const Outcome &out, const Verdict &v,
+                  const std::optional<Stats> &stats)
+{
+    bool sayMsg = !out.message.empty() && out.message != sim::runEndName(out.end);
+    std::fprintf(stderr, "%s: run ended: %s%s%s\n", prog, sim::runEndName(out.end), sayMsg ? ": " : "",
+                 sayMsg ? out.message.c_str() : "");
+    if (v.reached && !out.record) {
+        std::fprintf(stderr, "record: none (%s)\n", out.noRecordWhy.c_str());
+        std::fprintf(stderr, "verdict: FAIL\n");
+    } else if (v.reached) {
+        std::fprintf(stderr, "record: magic 0x%08X%s, bad-block bits 0x%08X\n", v.rec.Magic, v.magicOk ? "" : " (wrong)",
+                     v.rec.BadBlockInfo);
+        for (int i = 0; i < ZELV_NUM_FW_PARTITION; ++i) {
+            if (v.rec.Flag[i] == 0)
+                continue;
+            std::fprintf(stderr, "  %2d %-26s code %3d  length 0x%06X\n", i, ZelvNAND_PartitionName[i],
+                         -int(v.rec.Flag[i] >> 24), v.rec.Flag[i] & 0xFFFFFFu);
+        }
+        std::fprintf(stderr, "verdict: %s\n", v.success ? "SUCCESS" : "FAIL");
+    }
+    const sim::NandCounters &n = soc.flash().chip().counters();
+    std::fprintf(stderr, "flash: %llu page reads, %llu page programs, %llu block erases\n", (unsigned long long)n.pageReads,
+                 (unsigned long long)n.pagePrograms, (unsigned long long)n.blockErases);
+    if (!out.extra.empty())
+        std::fprintf(stderr, "%s\n", out.extra.c_str());
+    if (opt.stats)
+        std::fputs(formatStats(*stats).c_str(), stderr);
+}
+
+// The exit status, its line printed.
+int exitStatus(const char *prog, const Outcome &out, const Verdict &v, const std::string &why)
+{
+    if (!why.empty())
+        return fail(prog, kExitWriteFailed, why);
+    if (!v.reached)
+        return fail(prog, kExitNoEnd,
+                    std::string("the run did not reach the jump to address 0 (") + sim::runEndName(out.end) + ")");
+    if (!v.success)
+        return fail(prog, kExitFail, !out.record ? "the run left no result record"
+                                     : !v.magicOk ? "the result record's magic is wrong"
+                                                  : "the utility reported FAIL");
+    return kExitSuccess;
+}
+
+} // namespace
+
 int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
 {
     std::fflush(stdout);
@@ -287,94 +415,25 @@ int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
         std::fputc('\n', stdout);
     std::fflush(stdout);
 
-    bool reached = out.end == sim::RunEnd::JumpToZero;
-    bool success = false, magicOk = false;
-    ZELV_FWPROG_RESULT_s rec{};
-    static_assert(sizeof rec == kRecordSize, "result record size");
-    if (reached && out.record) {
-        std::memcpy(&rec, out.record, sizeof rec);
-        magicOk = success = rec.Magic == ZELV_FWPROG_RESULT_MAGIC;
-        for (int i = 0; i < ZELV_NUM_FW_PARTITION; ++i)
-            if (rec.Flag[i] != 0 && (rec.Flag[i] >> 24) != 0)
-                success = false;
-    }
-
-    // Every output, the first failure ending the writing: what follows it is
-    // not left behind. A signal waits until the files are in place and the
-    // summary is out, and then says what the run left.
-    RunFiles &f = opt.files;
-    std::string why;
-    // One set of statistics for --stats and --stats-json, taken once the flash is back.
-    std::optional<Stats> stats;
+    Verdict v = judge(out);
+    WriteBack wb;
     {
+        // A signal waits until the files are in place and the summary is
+        // out, and then says what the run left.
         hostio::SignalHold hold;
-        std::vector<std::string> written, removed;
-        why = finishFlash(soc, opt);
-        if (why.empty() && f.flashFd >= 0)
-            written.push_back(opt.nandPath);
-        if (opt.stats || f.statsJson.isOpen())
+        wb.why = finishFlash(soc, opt);
+        if (wb.why.empty() && opt.files.flashFd >= 0)
+            wb.written.push_back(opt.nandPath);
+        // One set of statistics for --stats and --stats-json, taken once the flash is back.
+        std::optional<Stats> stats;
+        if (opt.stats || opt.files.statsJson.isOpen())
             stats = collectStats(prog, soc, opt, out);
-        if (why.empty() && f.trace.isOpen()) {
-            if (!soc.trace().closeFile())
-                why = hostio::ioError(opt.tracePath, "cannot be written", errno);
-            else if (f.trace.commit(why))
-                written.push_back(opt.tracePath);
-        }
-        if (why.empty() && f.transcript.isOpen() &&
-            (why = commitOutput(f.transcript, soc.transcript().data(), soc.transcript().size())).empty())
-            written.push_back(opt.transcriptPath);
-        if (why.empty() && reached && out.record && f.record.isOpen() &&
-            (why = commitOutput(f.record, out.record, kRecordSize)).empty())
-            written.push_back(opt.recordPath);
-        if (why.empty() && f.statsJson.isOpen()) {
-            std::string doc = statsJson(*stats);
-            if ((why = commitOutput(f.statsJson, doc.data(), doc.size())).empty())
-                written.push_back(opt.statsJsonPath);
-        }
-        // An output this run did not write: one an earlier run left must not pass for it.
-        soc.trace().closeFile();
-        for (auto o : {std::make_pair(&f.trace, &opt.tracePath), std::make_pair(&f.transcript, &opt.transcriptPath),
-                       std::make_pair(&f.record, &opt.recordPath), std::make_pair(&f.statsJson, &opt.statsJsonPath)})
-            if (o.first->removeOld())
-                removed.push_back(*o.second);
-        bool sayMsg = !out.message.empty() && out.message != sim::runEndName(out.end);
-        std::fprintf(stderr, "%s: run ended: %s%s%s\n", prog, sim::runEndName(out.end), sayMsg ? ": " : "",
-                     sayMsg ? out.message.c_str() : "");
-        if (reached && !out.record) {
-            std::fprintf(stderr, "record: none (%s)\n", out.noRecordWhy.c_str());
-            std::fprintf(stderr, "verdict: FAIL\n");
-        } else if (reached) {
-            std::fprintf(stderr, "record: magic 0x%08X%s, bad-block bits 0x%08X\n", rec.Magic, magicOk ? "" : " (wrong)",
-                         rec.BadBlockInfo);
-            for (int i = 0; i < ZELV_NUM_FW_PARTITION; ++i) {
-                if (rec.Flag[i] == 0)
-                    continue;
-                std::fprintf(stderr, "  %2d %-26s code %3d  length 0x%06X\n", i, ZelvNAND_PartitionName[i],
-                             -int(rec.Flag[i] >> 24), rec.Flag[i] & 0xFFFFFFu);
-            }
-            std::fprintf(stderr, "verdict: %s\n", success ? "SUCCESS" : "FAIL");
-        }
-        const sim::NandCounters &n = soc.flash().chip().counters();
-        std::fprintf(stderr, "flash: %llu page reads, %llu page programs, %llu block erases\n", (unsigned long long)n.pageReads,
-                     (unsigned long long)n.pagePrograms, (unsigned long long)n.blockErases);
-        if (!out.extra.empty())
-            std::fprintf(stderr, "%s\n", out.extra.c_str());
-        if (opt.stats)
-            std::fputs(formatStats(*stats).c_str(), stderr);
-
-        hold.sayOnSignal(prog, leftLine(written, removed, why));
+        writeOutputs(soc, opt, out, v, stats, wb);
+        removeUnwritten(soc, opt, wb);
+        printSummary(prog, soc, opt, out, v, stats);
+        hold.sayOnSignal(prog, leftLine(wb.written, wb.removed, wb.why));
     }
-
-    if (!why.empty())
-        return fail(prog, kExitWriteFailed, why);
-    if (!reached)
-        return fail(prog, kExitNoEnd,
-                    std::string("the run did not reach the jump to address 0 (") + sim::runEndName(out.end) + ")");
-    if (!success)
-        return fail(prog, kExitFail, !out.record ? "the run left no result record"
-                                     : !magicOk  ? "the result record's magic is wrong"
-                                                 : "the utility reported FAIL");
-    return kExitSuccess;
+    return exitStatus(prog, out, v, wb.why);
 }
 
 } // namespace runner
