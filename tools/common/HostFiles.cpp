@@ -220,13 +220,16 @@ void removeAbandoned(const std::string &dir, const std::string &prefix)
         return;
     }
     while (struct dirent *e = readdir(d)) {
-        if (!isTempName(e->d_name, prefix))
+        struct stat named {};
+        if (!isTempName(e->d_name, prefix) || fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode))
             continue;
         int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat held {}, named {};
-        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        // Still the same file once locked: not one a live program just named.
+        struct stat held {};
+        if (fstat(fd, &held) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
             named.st_ino == held.st_ino)
             unlinkat(dfd, e->d_name, 0);

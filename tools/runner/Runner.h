@@ -122,8 +122,10 @@ std::string formatStats(const Stats &s);
 std::string statsJson(const Stats &s);
 
 // Writes back the flash file, the trace, the transcript, the record and the
-// statistics (SIGINT and SIGTERM held meanwhile), prints the summary to
-// standard error and returns the exit status.
+// statistics, removes the earlier files of the outputs not written, prints
+// the summary to standard error and returns the exit status. SIGINT and
+// SIGTERM are held meanwhile; one that came says in one line what the run
+// left, and ends the program.
 int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out);
 
 // Prints "prog: why" to standard error and returns status.
