@@ -2,9 +2,10 @@
 # What the host programs do with files and command lines: no output over an
 # input (by path, symlink and hard link), outputs whole or not at all with
 # write errors named, a directory refused by every program, the flash file
-# locked for one run and made under a temporary name, signals during a run
-# and during the write-back, a flash file cut short under a run, a stale
-# record removed, fwcheck's verdict on images not recorded, numbers and
+# locked for one run and made as a new file, outputs where their symlinks
+# lead and with names at the file system's limit, signals during a run and
+# during the write-back, kill -9 and the temporaries killed programs left, a
+# flash file cut short under a run, earlier outputs removed, fwcheck's verdict on images not recorded, numbers and
 # ranges of every option, the campaign's environment problems, and the main
 # job's own options.
 #
