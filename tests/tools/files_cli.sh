@@ -2,9 +2,10 @@
 # What the host programs do with files and command lines: no output over an
 # input (by path, symlink and hard link), outputs whole or not at all with
 # write errors named, a directory refused by every program, the flash file
-# locked for one run and made under a temporary name, signals during a run
-# and during the write-back, a flash file cut short under a run, a stale
-# record removed, fwcheck's verdict on images not recorded, numbers and
+# locked for one run and made as a new file, outputs where their symlinks
+# lead and with names at the file system's limit, signals during a run and
+# during the write-back, kill -9 and the temporaries killed programs left, a
+# flash file cut short under a run, earlier outputs removed, fwcheck's verdict on images not recorded, numbers and
 # ranges of every option, the campaign's environment problems, and the main
 # job's own options.
 #
@@ -34,6 +35,23 @@ mkdir dir
 ln -s /proc/self/fd/1 stdout.lnk
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
+
+# Fixtures of where outputs land: a record reached through a symlink, earlier
+# outputs, dangling symlinks, names of 250 characters (one new, one there).
+cp f.nand st.nand
+cp f.nand st2.nand
+"$HOST" --payload p.fwp --nand st.nand --record real.rec --quiet 2>/dev/null || exit 1
+cp real.rec real2.rec
+cp real.rec t.rec
+ln -s real.rec st.link
+ln -s real2.rec st2.link
+printf old >t.txt
+printf old >t.json
+ln -s tgt.nand dang.nand
+ln -s tgt.rec dang.rec
+long() { printf "$1%.0s" $(seq 250); }
+L250=$(long l) R250=$(long r) N250=$(long n) P250=$(long p)
+printf old >"$R250"
 
 # name | command | exit status | text of the last line on standard error | what must hold afterwards
 cases=(
@@ -84,10 +102,22 @@ cases=(
   "campaign: temporary folder a file|$CAMPAIGN --tmpdir $T/keep.txt|3|campaign: environment: $T/keep.txt: cannot hold the scenarios' folder (Not a directory)|true"
   "main job: flash is the script's|$SRC/scripts/run --nand x.nand|2|scripts/run: --nand is set by this script|[ ! -e x.nand ]"
   "main job: image is the script's|$SRC/scripts/run --seed 3 --image=x.bin|2|scripts/run: --image is set by this script|true"
+  # Where outputs land and what a run leaves of the earlier ones
+  "record through a symlink, run without a record|$HOST --payload p.fwp --nand st.nand --record st.link --power-cut 3|3|the run did not reach the jump to address 0 (power cut)|[ -L st.link ] && [ ! -e real.rec ]"
+  "earlier outputs of a run that cannot write its trace|$HOST --payload p.fwp --nand f.nand --record t.rec --transcript t.txt --stats-json t.json --trace /dev/full|4|/dev/full: cannot be written (No space left on device)|[ ! -e t.rec ] && [ ! -e t.txt ] && [ ! -e t.json ]"
+  "new flash through a dangling symlink|$HOST --payload p.fwp --nand dang.nand|0||[ -L dang.nand ] && [ \"\$(stat -c %s tgt.nand)\" -eq 138412032 ]"
+  "record through a dangling symlink|$HOST --payload p.fwp --nand f.nand --record dang.rec|0||[ -L dang.rec ] && [ \"\$(stat -c %s tgt.rec)\" -eq 68 ]"
+  "new record of 250 characters|$HOST --payload p.fwp --nand f.nand --record $L250|0||[ \"\$(stat -c %s $L250)\" -eq 68 ]"
+  "record of 250 characters replaced|$HOST --payload p.fwp --nand f.nand --record $R250|0||[ \"\$(stat -c %s $R250)\" -eq 68 ]"
+  "new flash of 250 characters|$HOST --payload p.fwp --nand $N250|0||[ \"\$(stat -c %s $N250)\" -eq 138412032 ]"
+  "packer: payload of 250 characters|$FWPACK g.json --payload $P250|0||[ \"\$(head -c 8 $P250)\" = ZELVFWPK ]"
+  "packer: dependency file in /proc|$FWPACK g.json --payload new.fwp --depfile /proc/version|2|/proc/version: cannot be written (|[ ! -e new.fwp ] && ! grep -qF 'No such file' err"
 )
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
   "emulator: transcript over the ELF beside the image|$EMU --image img.bin --transcript img.elf|2|--transcript img.elf names the same file as the input ELF img.elf|cmp -s img.elf ${IMAGE%.bin}.elf"
+  # Where outputs land and what a run leaves of the earlier ones
+  "emulator: record through a symlink, run without a record|$EMU --image img.bin --nand st2.nand --record st2.link --power-cut 3|3|the run did not reach the jump to address 0 (power cut)|[ -L st2.link ] && [ ! -e real2.rec ]"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name cmd want text after <<<"$c"
@@ -113,58 +143,6 @@ check "flash file too large: exit status 4 (got $rc)" '[ $rc -eq 4 ]'
 check "flash file too large: reason" 'tail -1 err | grep -qxF "fwprog-host: big.nand: cannot be written back (File too large)"'
 check "flash file too large: no flash, no record, nothing left" '[ ! -e big.nand ] && [ ! -e big.rec ] && nolitter'
 
-# A signal during the first run on a new flash (the run held up by a trace
-# FIFO that is opened but not read): no flash file appears, none is left.
-for sig in INT TERM; do
-  mkfifo tr.fifo
-  exec 3<>tr.fifo
-  "$HOST" --payload p.fwp --nand new.nand --trace tr.fifo --quiet 2>err &
-  p=$!
-  for _ in $(seq 50); do [ -n "$(ls -A | grep '^\.new\.nand\.')" ] && break; sleep 0.1; done
-  sleep 0.3
-  kill -$sig $p
-  wait $p
-  rc=$?
-  exec 3<&-
-  check "SIG$sig during the first run: died of it (got $rc)" '[ $rc -gt 128 ]'
-  check "SIG$sig during the first run: no flash file, nothing left" '[ ! -e new.nand ] && nolitter'
-  rm -f tr.fifo
-done
-
-# A signal during the write-back waits for it: the transcript goes to a FIFO
-# whose buffer is full, so the run is held up in its write-back; the files are
-# complete and in place when the signal ends the program.
-mkfifo t.fifo
-exec 3<>t.fifo
-head -c 65536 /dev/zero >&3
-"$HOST" --payload p.fwp --nand new.nand --record new.rec --transcript t.fifo --quiet 2>err &
-p=$!
-for _ in $(seq 50); do [ -e new.nand ] && break; sleep 0.1; done
-kill -TERM $p
-sleep 0.5
-check "SIGTERM during the write-back: held" 'kill -0 $p 2>/dev/null'
-head -c 65536 <&3 >/dev/null
-wait $p
-rc=$?
-exec 3<&-
-check "SIGTERM during the write-back: died of it afterwards (got $rc)" '[ $rc -eq 143 ]'
-check "SIGTERM during the write-back: flash and record complete" '[ "$(stat -c %s new.nand)" -eq 138412032 ] && [ "$(stat -c %s new.rec)" -eq 68 ] && nolitter'
-"$FWCHECK" new.nand p.fwp >/dev/null
-check "SIGTERM during the write-back: the flash is consistent" '[ $? -eq 0 ]'
-rm -f t.fifo new.nand new.rec
-
-# One run per flash: a run, and fwcheck, refuse a flash file another holds.
-flock f.nand sleep 1.5 &
-lk=$!
-sleep 0.5
-"$HOST" --payload p.fwp --nand f.nand --quiet 2>err
-rc=$?
-check "second run: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
-check "second run: one line" '[ "$(cat err)" = "fwprog-host: f.nand: in use by another run" ]'
-"$FWCHECK" f.nand p.fwp >/dev/null 2>err
-rc=$?
-check "checker during a run: exit status 2 (got $rc)" '[ $rc -eq 2 ] && grep -qxF "fwcheck: f.nand: in use by another run" err'
-wait $lk
 # A run of the runner on flash $1, held up by its trace FIFO (standard error
 # to $2, more options after), and its release, which sets rc to its exit status.
 start_held() {
@@ -185,6 +163,76 @@ release_held() {
   exec 3<&-
   rm -f tr.fifo
 }
+
+# A signal during the first run on a new flash (the run held up by its trace
+# FIFO): no flash file appears, none is left.
+for sig in INT TERM; do
+  start_held new.nand err
+  kill -$sig $held
+  release_held
+  check "SIG$sig during the first run: died of it (got $rc)" '[ $rc -gt 128 ]'
+  check "SIG$sig during the first run: no flash file, nothing left" '[ ! -e new.nand ] && nolitter'
+done
+
+# kill -9 of a run making a new flash and a record: nothing is left beside
+# them. Temporary names that killed programs left (where a file system has no
+# unnamed files) go with the next run on the same outputs; one that a live
+# program holds stays.
+start_held k9.nand err --record k9.rec
+kill -KILL $held
+release_held
+check "kill -9: died of it (got $rc)" '[ $rc -eq 137 ]'
+check "kill -9: no flash, no record, nothing left" '[ ! -e k9.nand ] && [ ! -e k9.rec ] && nolitter'
+printf x >.k9.nand.Abc123
+printf x >.k9.rec.Def456
+printf x >.k9.rec.Ghi789
+exec 4<.k9.rec.Ghi789
+flock 4
+"$HOST" --payload p.fwp --nand k9.nand --record k9.rec --quiet 2>err
+rc=$?
+check "after kill -9: the next run succeeds (got $rc)" '[ $rc -eq 0 ] && [ "$(stat -c %s k9.rec)" -eq 68 ]'
+check "after kill -9: abandoned temporaries removed, a live one kept" '[ ! -e .k9.nand.Abc123 ] && [ ! -e .k9.rec.Def456 ] && [ -e .k9.rec.Ghi789 ]'
+exec 4<&-
+rm -f .k9.rec.Ghi789 k9.nand k9.rec
+
+# A signal during the write-back waits for it: the transcript goes to a FIFO
+# whose buffer is full, so the run is held up in its write-back; the files are
+# complete and in place when the signal ends the program, which says so.
+for sig in INT TERM; do
+  mkfifo t.fifo
+  exec 3<>t.fifo
+  head -c 65536 /dev/zero >&3
+  "$HOST" --payload p.fwp --nand new.nand --record new.rec --transcript t.fifo --quiet 2>err &
+  p=$!
+  for _ in $(seq 50); do [ -e new.nand ] && break; sleep 0.1; done
+  kill -$sig $p
+  sleep 0.5
+  check "SIG$sig during the write-back: held" 'kill -0 $p 2>/dev/null'
+  head -c 65536 <&3 >/dev/null
+  wait $p
+  rc=$?
+  exec 3<&-
+  want=$((128 + $(kill -l $sig)))
+  check "SIG$sig during the write-back: died of it afterwards (got $rc)" '[ $rc -eq $want ]'
+  check "SIG$sig during the write-back: flash and record complete" '[ "$(stat -c %s new.nand)" -eq 138412032 ] && [ "$(stat -c %s new.rec)" -eq 68 ] && nolitter'
+  check "SIG$sig during the write-back: what it left (got: $(tail -1 err))" 'tail -1 err | grep -qxF "fwprog-host: stopped by SIG$sig; this run'"'"'s files: new.nand, t.fifo, new.rec"'
+  "$FWCHECK" new.nand p.fwp >/dev/null
+  check "SIG$sig during the write-back: the flash is consistent" '[ $? -eq 0 ]'
+  rm -f t.fifo new.nand new.rec
+done
+
+# One run per flash: a run, and fwcheck, refuse a flash file another holds.
+flock f.nand sleep 1.5 &
+lk=$!
+sleep 0.5
+"$HOST" --payload p.fwp --nand f.nand --quiet 2>err
+rc=$?
+check "second run: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
+check "second run: one line" '[ "$(cat err)" = "fwprog-host: f.nand: in use by another run" ]'
+"$FWCHECK" f.nand p.fwp >/dev/null 2>err
+rc=$?
+check "checker during a run: exit status 2 (got $rc)" '[ $rc -eq 2 ] && grep -qxF "fwcheck: f.nand: in use by another run" err'
+wait $lk
 
 # Two runs of the runner itself: the first is held up by its trace FIFO.
 start_held f.nand err1

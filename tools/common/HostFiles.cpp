@@ -1,6 +1,7 @@
 #include "HostFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -8,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +56,13 @@ void rememberTemp(const std::string &path)
             g_tempUsed[i] = 1;
             return;
         }
+}
+
+void forgetTemp(const std::string &tempPath)
+{
+    for (int i = 0; i < kTempSlots; ++i)
+        if (g_tempUsed[i] && tempPath == g_temps[i])
+            g_tempUsed[i] = 0;
 }
 
 void onFatalSignal(int sig)
@@ -156,8 +167,11 @@ FileId identify(const std::string &path)
         id.resolved = realPath(path);
         return id;
     }
-    std::string dir = realPath(dirOf(path));
-    id.resolved = dir.empty() ? path : (dir == "/" ? "" : dir) + "/" + baseOf(path);
+    std::string err, land = landingPath(path, err);
+    if (land.empty())
+        land = path;
+    std::string dir = realPath(dirOf(land));
+    id.resolved = dir.empty() ? land : (dir == "/" ? "" : dir) + "/" + baseOf(land);
     return id;
 }
 
@@ -168,6 +182,117 @@ bool sameFile(const FileId &a, const FileId &b)
     if (a.exists)
         return a.dev == b.dev && a.ino == b.ino;
     return a.resolved == b.resolved;
+}
+
+bool g_refuseUnnamed = false;
+
+// The start of the temporary names of a file named base in dir: ".base.",
+// base cut short where the six characters behind would make the name longer
+// than the folder allows.
+std::string tempPrefix(const std::string &dir, const std::string &base)
+{
+    long max = pathconf(dir.c_str(), _PC_NAME_MAX);
+    size_t room = max > 8 ? size_t(max) - 8 : 247;
+    return "." + base.substr(0, room) + ".";
+}
+
+bool isTempName(const char *name, const std::string &prefix)
+{
+    size_t n = std::strlen(name);
+    if (n != prefix.size() + 6 || prefix.compare(0, prefix.size(), name, prefix.size()) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < n; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// Removes the temporary files of that prefix in dir that no live program
+// holds locked: what a program killed while making the same name left.
+void removeAbandoned(const std::string &dir, const std::string &prefix)
+{
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return;
+    DIR *d = fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return;
+    }
+    while (struct dirent *e = readdir(d)) {
+        struct stat named {};
+        if (!isTempName(e->d_name, prefix) || fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode))
+            continue;
+        int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Still the same file once locked: not one a live program just named.
+        struct stat held {};
+        if (fstat(fd, &held) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    closedir(d);
+}
+
+// Renames a finished temporary file to path. noReplace: fail (EEXIST) when
+// path exists. errno says why it failed.
+bool renameInto(const std::string &tempPath, const std::string &path, bool noReplace)
+{
+    int rc = noReplace ? renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE)
+                       : std::rename(tempPath.c_str(), path.c_str());
+    if (rc != 0 && noReplace && errno == EINVAL) {
+        // A file system without the flag: a hard link fails on an existing name too.
+        rc = link(tempPath.c_str(), path.c_str());
+        if (rc == 0)
+            unlink(tempPath.c_str());
+    }
+    if (rc != 0)
+        return false;
+    forgetTemp(tempPath);
+    return true;
+}
+
+// Gives the unnamed file open as fd the name path; fails (EEXIST) when path
+// exists.
+int linkUnnamed(int fd, const std::string &path)
+{
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int rc = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    if (rc != 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0)
+        rc = linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);   // no /proc: the privileged way
+    return rc;
+}
+
+// Links the unnamed file open as fd under a new temporary name beside path,
+// remembered for the signal clean-up; the name in name.
+bool linkUnnamedFresh(int fd, const std::string &path, std::string &name)
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string dir = dirOf(path);
+    const std::string start = (dir == "/" ? "" : dir) + "/" + tempPrefix(dir, baseOf(path));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char r[6];
+        if (getrandom(r, sizeof r, 0) != ssize_t(sizeof r))
+            return false;
+        name = start;
+        for (unsigned char c : r)
+            name += kChars[c % 62];
+        rememberTemp(name);
+        if (linkUnnamed(fd, name) == 0)
+            return true;
+        int e = errno;
+        forgetTemp(name);
+        if (e != EEXIST) {
+            errno = e;
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
 }
 
 } // namespace
@@ -236,63 +361,155 @@ bool readFile(const std::string &path, std::vector<uint8_t> &out, std::string &e
     return readPath(path, out, err, maxBytes);
 }
 
-int createTemp(const std::string &path, std::string &tempPath, std::string &err, const std::string &shown)
+std::string landingPath(const std::string &path, std::string &err, const std::string &shown)
 {
-    std::string dir = dirOf(path);
-    std::string templ = (dir == "/" ? "" : dir) + "/." + baseOf(path) + ".XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back(0);
-    int fd = mkostemp(buf.data(), O_CLOEXEC);
-    if (fd < 0) {
-        err = ioError(shown.empty() ? path : shown, "cannot be written", errno);
-        return -1;
+    std::string cur = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return cur;
+        char buf[PATH_MAX];
+        ssize_t n = readlink(cur.c_str(), buf, sizeof buf);
+        if (n <= 0 || size_t(n) >= sizeof buf) {
+            err = ioError(shown.empty() ? path : shown, "cannot be written", n < 0 ? errno : ENAMETOOLONG);
+            return "";
+        }
+        std::string link(buf, size_t(n));
+        cur = link[0] == '/' || cur.find('/') == std::string::npos ? link : dirOf(cur) + "/" + link;
     }
-    tempPath = buf.data();
-    rememberTemp(tempPath);
+    err = ioError(shown.empty() ? path : shown, "cannot be written", ELOOP);
+    return "";
+}
+
+void refuseUnnamedFilesForTests(bool refuse) { g_refuseUnnamed = refuse; }
+
+bool NewFile::create(const std::string &target, std::string &err, const std::string &shown)
+{
+    discard();
+    target_ = target;
+    shown_ = shown.empty() ? target : shown;
+    const std::string dir = dirOf(target), prefix = tempPrefix(dir, baseOf(target));
+    removeAbandoned(dir, prefix);
+    int unnamedErr = 0, namedErr = 0;
+    if (!g_refuseUnnamed) {
+        fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        unnamedErr = fd_ < 0 ? errno : 0;
+    }
+    // EISDIR: a kernel without unnamed files.
+    bool refused = g_refuseUnnamed || unnamedErr == EOPNOTSUPP || unnamedErr == EISDIR || unnamedErr == EINVAL;
+    for (int attempt = 0; fd_ < 0 && refused && attempt < 100; ++attempt) {
+        std::string templ = (dir == "/" ? "" : dir) + "/" + prefix + "XXXXXX";
+        std::vector<char> buf(templ.begin(), templ.end());
+        buf.push_back(0);
+        fd_ = mkostemp(buf.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            namedErr = errno;
+            break;
+        }
+        temp_ = buf.data();
+        rememberTemp(temp_);
+        // Locked before another program could take it for abandoned; had one
+        // already removed it, the name is no longer this file's.
+        struct stat mine {}, named {};
+        if (flock(fd_, LOCK_EX) == 0 && fstat(fd_, &mine) == 0 && lstat(temp_.c_str(), &named) == 0 &&
+            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+            break;
+        forgetTemp(temp_);
+        temp_.clear();
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ < 0) {
+        // The reason of the last attempt, unless it is "no such file" in a
+        // folder that exists (one that takes no new files, as /proc); and
+        // better than either, the file's own refusal to be written.
+        int why = namedErr != 0 && !(namedErr == ENOENT && unnamedErr != 0 && unnamedErr != ENOENT) ? namedErr
+                                                                                                  : unnamedErr;
+        int own = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (own < 0 && errno != ENOENT)
+            why = errno;
+        if (own >= 0)
+            ::close(own);
+        err = ioError(shown_, "cannot be written", why != 0 ? why : EEXIST);
+        return false;
+    }
+    if (temp_.empty()) {
+        flock(fd_, LOCK_EX);
+        return true;
+    }
     // A new file's mode, as open() would give it (mkstemp's is 0600).
     mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) {
-        err = ioError(shown.empty() ? path : shown, "cannot be written", errno);
-        ::close(fd);
-        unlink(tempPath.c_str());
-        forgetTemp(tempPath);
-        return -1;
-    }
-    return fd;
-}
-
-void forgetTemp(const std::string &tempPath)
-{
-    for (int i = 0; i < kTempSlots; ++i)
-        if (g_tempUsed[i] && tempPath == g_temps[i])
-            g_tempUsed[i] = 0;
-}
-
-bool renameInto(const std::string &tempPath, const std::string &path, bool noReplace, std::string &err,
-                const std::string &shown)
-{
-    int rc = noReplace ? renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE)
-                       : std::rename(tempPath.c_str(), path.c_str());
-    if (rc != 0 && noReplace && errno == EINVAL) {
-        // A file system without the flag: a hard link fails on an existing name too.
-        rc = link(tempPath.c_str(), path.c_str());
-        if (rc == 0)
-            unlink(tempPath.c_str());
-    }
-    if (rc != 0) {
-        err = ioError(shown.empty() ? path : shown, "cannot be written", errno);
+    if (fchmod(fd_, 0666 & ~mask) != 0) {
+        err = ioError(shown_, "cannot be written", errno);
+        discard();
         return false;
     }
-    forgetTemp(tempPath);
     return true;
+}
+
+bool NewFile::place(bool replace, std::string &err)
+{
+    auto failed = [&](int errnum) {
+        err = ioError(shown_, "cannot be written", errnum);
+        discard();
+        errno = errnum;
+        return false;
+    };
+    if (fd_ < 0)
+        return failed(EBADF);
+    // A second descriptor holds the lock while the file gets its name; the
+    // close of the first reports what the file system has to say.
+    int keep = fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+    if (keep < 0)
+        return failed(errno);
+    int rc = ::close(fd_);
+    fd_ = keep;
+    if (rc != 0)
+        return failed(errno);
+    if (!temp_.empty()) {
+        if (!renameInto(temp_, target_, !replace))
+            return failed(errno);
+        temp_.clear();
+    } else if (linkUnnamed(fd_, target_) != 0) {
+        if (errno != EEXIST || !replace)
+            return failed(errno);
+        // Over an existing file: linked under a new name, renamed over it.
+        std::string name;
+        if (!linkUnnamedFresh(fd_, target_, name))
+            return failed(errno);
+        if (std::rename(name.c_str(), target_.c_str()) != 0) {
+            int e = errno;
+            unlink(name.c_str());
+            forgetTemp(name);
+            return failed(e);
+        }
+        forgetTemp(name);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return true;
+}
+
+void NewFile::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        unlink(temp_.c_str());
+        forgetTemp(temp_);
+        temp_.clear();
+    }
 }
 
 bool OutputFile::open(const std::string &path, std::string &err)
 {
     discard();
     path_ = path;
-    failed_ = false;
+    target_.clear();
+    failed_ = placed_ = false;
     int own = ownDescriptor(path);
     if (own >= 0) {
         fd_ = fcntl(own, F_DUPFD_CLOEXEC, 3);
@@ -302,36 +519,33 @@ bool OutputFile::open(const std::string &path, std::string &err)
         }
         return true;
     }
+    std::string land = landingPath(path, err);
+    if (land.empty())
+        return false;
     struct stat st {};
     mode_t mode = 0;
-    if (stat(path.c_str(), &st) == 0) {
+    if (stat(land.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             err = ioError(path, "cannot be written", EISDIR);
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            fd_ = ::open(land.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
             if (fd_ < 0) {
                 err = ioError(path, "cannot be written", errno);
                 return false;
             }
             return true;
         }
-        // Through a symlink: the file it leads to is replaced.
-        target_ = realPath(path);
-        if (target_.empty())
-            target_ = path;
         mode = st.st_mode & 07777;
-    } else if (errno == ENOENT) {
-        target_ = path;
-    } else {
+    } else if (errno != ENOENT) {
         err = ioError(path, "cannot be written", errno);
         return false;
     }
-    fd_ = createTemp(target_, temp_, err, path);
-    if (fd_ < 0)
+    if (!new_.create(land, err, path))
         return false;
-    if (mode != 0 && fchmod(fd_, mode) != 0) {
+    target_ = land;
+    if (mode != 0 && fchmod(new_.fd(), mode) != 0) {
         err = ioError(path, "cannot be written", errno);
         discard();
         return false;
@@ -343,7 +557,7 @@ bool OutputFile::write(const void *data, size_t size, std::string &err)
 {
     const char *p = static_cast<const char *>(data);
     while (size > 0) {
-        ssize_t n = ::write(fd_, p, size);
+        ssize_t n = ::write(fd(), p, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -359,43 +573,40 @@ bool OutputFile::write(const void *data, size_t size, std::string &err)
 
 bool OutputFile::commit(std::string &err)
 {
-    if (fd_ < 0 || failed_) {
+    if (!isOpen() || failed_) {
         err = ioError(path_, "cannot be written", EBADF);
         discard();
         return false;
     }
-    bool regular = !temp_.empty();
-    if (regular && fsync(fd_) != 0) {
-        err = ioError(path_, "cannot be written", errno);
-        discard();
-        return false;
+    if (new_.isOpen()) {
+        placed_ = new_.place(true, err);
+        return placed_;
     }
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
         err = ioError(path_, "cannot be written", errno);
-        discard();
         return false;
     }
-    if (regular && !renameInto(temp_, target_, false, err, path_)) {
-        discard();
-        return false;
-    }
-    temp_.clear();
     return true;
 }
 
 void OutputFile::discard()
 {
+    new_.discard();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_.empty()) {
-        unlink(temp_.c_str());
-        forgetTemp(temp_);
-        temp_.clear();
-    }
+}
+
+bool OutputFile::removeOld()
+{
+    discard();
+    struct stat st {};
+    if (target_.empty() || placed_ || lstat(target_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return unlink(target_.c_str()) == 0;
 }
 
 void installCleanupOnSignals()
@@ -425,11 +636,27 @@ SignalHold::~SignalHold()
 {
     if (!held_)
         return;
-    sigset_t s;
+    sigset_t s, waiting;
     sigemptyset(&s);
     sigaddset(&s, SIGINT);
     sigaddset(&s, SIGTERM);
+    if (!prog_.empty() && sigpending(&waiting) == 0) {
+        const char *name = sigismember(&waiting, SIGTERM) == 1 ? "SIGTERM"
+                           : sigismember(&waiting, SIGINT) == 1 ? "SIGINT"
+                                                                : nullptr;
+        if (name) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: stopped by %s; %s\n", prog_.c_str(), name, left_.c_str());
+            std::fflush(stderr);
+        }
+    }
     sigprocmask(SIG_UNBLOCK, &s, nullptr);
+}
+
+void SignalHold::sayOnSignal(const std::string &prog, const std::string &left)
+{
+    prog_ = prog;
+    left_ = left;
 }
 
 } // namespace hostio

@@ -2,14 +2,19 @@
 //   - an output that names an input, or another output, is refused before
 //     anything is opened (same device and inode when the file exists, so
 //     symlinks and hard links count; else the same resolved path);
-//   - a regular-file output is written to a temporary file in its folder,
-//     flushed and renamed into place only when complete; character devices
-//     and FIFOs are written straight; a directory is refused;
+//   - an output reached through symlinks is the file they lead to, whether
+//     it exists yet or not: that file is what a run makes, replaces or
+//     removes, and the links stay as they are;
+//   - a regular-file output is made as a new file in its folder (unnamed
+//     where the file system allows, else under a temporary name) and put in
+//     place only when complete; character devices and FIFOs are written
+//     straight; a directory is refused;
 //   - every read, write, flush and close is checked, and an error names the
 //     file the user gave with the system's reason: "FILE: what (reason)".
-// Temporary files are removed when a signal ends the program
-// (installCleanupOnSignals), and SIGINT and SIGTERM can be held while a write
-// must not be cut short (SignalHold).
+// Temporary names are removed when a signal ends the program
+// (installCleanupOnSignals), and those a killed program left are removed by
+// the next one that makes the same output. SIGINT and SIGTERM can be held
+// while a write must not be cut short (SignalHold).
 #ifndef TOOLS_COMMON_HOSTFILES_H
 #define TOOLS_COMMON_HOSTFILES_H
 
@@ -46,21 +51,48 @@ bool readFd(int fd, const std::string &path, std::vector<uint8_t> &out, std::str
 bool readFile(const std::string &path, std::vector<uint8_t> &out, std::string &err, uint64_t maxBytes = UINT64_MAX);
 bool readFile(const std::string &path, std::string &out, std::string &err, uint64_t maxBytes = UINT64_MAX);
 
-// A new file beside path (".NAME.XXXXXX" in its folder), open for reading and
-// writing, removed again should a signal end the program. -1 with the message
-// in err, naming shown (else path).
-int createTemp(const std::string &path, std::string &tempPath, std::string &err, const std::string &shown = "");
-// Forgets a temporary file for the signal clean-up (it was renamed or removed).
-void forgetTemp(const std::string &tempPath);
-// Renames a finished temporary file to path. noReplace: fail (EEXIST) when
-// path exists. The message in err names shown (else path).
-bool renameInto(const std::string &tempPath, const std::string &path, bool noReplace, std::string &err,
-                const std::string &shown = "");
+// Where an output named path lands: symlinks followed to the name they lead
+// to, which need not exist yet (as cp writes through a link). Empty with the
+// message in err on a loop of links; messages name shown (else path).
+std::string landingPath(const std::string &path, std::string &err, const std::string &shown = "");
+
+// A file made for a name and put there only when complete: an unnamed file in
+// the name's folder (O_TMPFILE) where the file system has them, else a new
+// file ".NAME.XXXXXX" beside it (NAME cut short when the name is too long to
+// take the suffix). Either is locked (flock) while this process holds it, so
+// that the next program making the same name tells a temporary that a killed
+// one left from a live one's, and removes it.
+class NewFile {
+public:
+    NewFile() = default;
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+    ~NewFile() { discard(); }
+
+    // Makes the file for target (a landing path), open for reading and
+    // writing, with a new file's mode. Messages name shown (else target).
+    bool create(const std::string &target, std::string &err, const std::string &shown = "");
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // Closes the file (reporting what close reports) and puts it at target:
+    // replace: over a file there; else failing with EEXIST when the name is
+    // taken. Without it, or after a failure, nothing of it is left.
+    bool place(bool replace, std::string &err);
+    void discard();
+
+private:
+    std::string target_, shown_, temp_;   // temp_: the temporary name, if it has one
+    int fd_ = -1;
+};
+
+// refuse: every folder's file system is taken to refuse unnamed files, so
+// that the tests reach the temporary names; false restores the default.
+void refuseUnnamedFilesForTests(bool refuse);
 
 // An output file. open() refuses a directory, writes a character device, a
 // FIFO or a descriptor of this process (/dev/stdout, /proc/self/fd/N) straight
-// and anything else through a temporary file, which commit() flushes to disk
-// and renames into place; without a commit the temporary file is removed.
+// and anything else as a NewFile for its landing path, which commit() puts in
+// place; without a commit nothing of it is left.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -69,17 +101,24 @@ public:
     ~OutputFile() { discard(); }
 
     bool open(const std::string &path, std::string &err);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd() >= 0; }
     const std::string &path() const { return path_; }
-    int fd() const { return fd_; }
+    int fd() const { return new_.isOpen() ? new_.fd() : fd_; }
     bool write(const void *data, size_t size, std::string &err);
     bool commit(std::string &err);
     void discard();
+    // Discards this run's file and removes the file it would have replaced,
+    // so that none of an earlier run passes for this one's. True when one was
+    // removed. Files written straight stay.
+    bool removeOld();
+    // Whether it is made as a new file (not written straight).
+    bool replaces() const { return !target_.empty(); }
 
 private:
-    std::string path_, target_, temp_;
-    int fd_ = -1;
-    bool failed_ = false;
+    std::string path_, target_;
+    NewFile new_;
+    int fd_ = -1;                         // written straight
+    bool failed_ = false, placed_ = false;
 };
 
 // Removes the temporary files of this process when SIGINT, SIGTERM, SIGHUP,
@@ -94,9 +133,13 @@ public:
     ~SignalHold();
     SignalHold(const SignalHold &) = delete;
     SignalHold &operator=(const SignalHold &) = delete;
+    // Should a held signal be waiting when the hold ends, "PROG: stopped by
+    // SIGTERM; LEFT" goes to standard error before the signal is delivered.
+    void sayOnSignal(const std::string &prog, const std::string &left);
 
 private:
     bool held_ = false;
+    std::string prog_, left_;
 };
 
 } // namespace hostio

@@ -29,8 +29,8 @@ const std::chrono::steady_clock::time_point g_started = std::chrono::steady_cloc
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Opens the flash file and locks it for the run; a missing one is made under
-// a temporary name beside it. The exit status and its line in err, else -1.
+// Opens the flash file and locks it for the run; a missing one is made as a
+// new file where the name leads. The exit status and its line in err, else -1.
 int openFlash(Options &opt, std::string &err)
 {
     const std::string &path = opt.nandPath;
@@ -38,9 +38,14 @@ int openFlash(Options &opt, std::string &err)
     f.flashFd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     bool isNew = false;
     if (f.flashFd < 0 && errno == ENOENT) {
-        f.flashFd = hostio::createTemp(path, f.flashTemp, err);
-        if (f.flashFd < 0)
+        std::string land = hostio::landingPath(path, err);
+        if (land.empty() || !f.newFlash.create(land, err, path))
             return kExitBadInput;
+        f.flashFd = fcntl(f.newFlash.fd(), F_DUPFD_CLOEXEC, 3);
+        if (f.flashFd < 0) {
+            err = hostio::ioError(path, "cannot be opened", errno);
+            return kExitBadInput;
+        }
         isNew = true;
     } else if (f.flashFd < 0) {
         err = hostio::ioError(path, "cannot be opened", errno);
@@ -77,15 +82,8 @@ std::string finishFlash(sim::Soc &soc, Options &opt)
     RunFiles &f = opt.files;
     if (!soc.flash().chip().flush(err))
         return err;
-    if (f.flashFd < 0)
-        return "";
-    if (fsync(f.flashFd) != 0)
-        return hostio::ioError(opt.nandPath, "cannot be written back", errno);
-    if (!f.flashTemp.empty()) {
-        if (!hostio::renameInto(f.flashTemp, opt.nandPath, true, err))
-            return errno == EEXIST ? opt.nandPath + ": made by another run meanwhile; this run's flash is not kept" : err;
-        f.flashTemp.clear();
-    }
+    if (f.newFlash.isOpen() && !f.newFlash.place(false, err))
+        return errno == EEXIST ? opt.nandPath + ": made by another run meanwhile; this run's flash is not kept" : err;
     return "";
 }
 
@@ -100,14 +98,28 @@ std::string commitOutput(hostio::OutputFile &out, const void *data, size_t size)
     return "";
 }
 
+// What a run stopped by a signal after its write-back left, for its last line.
+std::string leftLine(const std::vector<std::string> &written, const std::vector<std::string> &removed,
+                     const std::string &why)
+{
+    auto list = [](const std::vector<std::string> &names) {
+        std::string t;
+        for (const std::string &n : names)
+            t += (t.empty() ? "" : ", ") + n;
+        return t;
+    };
+    std::string line = "this run's files: " + (written.empty() ? std::string("none") : list(written));
+    if (!removed.empty())
+        line += "; removed: " + list(removed);
+    if (!why.empty())
+        line += "; not written: " + why;
+    return line;
+}
+
 } // namespace
 
 RunFiles::~RunFiles()
 {
-    if (!flashTemp.empty()) {
-        unlink(flashTemp.c_str());
-        hostio::forgetTemp(flashTemp);
-    }
     if (flashFd >= 0)
         close(flashFd);
 }
@@ -268,79 +280,107 @@ std::string statsJson(const Stats &s)
     return j.dump(2) + "\n";
 }
 
-int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
-{
-    std::fflush(stdout);
-    if (!opt.quiet && !soc.transcript().empty() && soc.transcript().back() != '\n')
-        std::fputc('\n', stdout);
-    std::fflush(stdout);
+namespace {
 
-    bool reached = out.end == sim::RunEnd::JumpToZero;
-    bool success = false, magicOk = false;
+// What the record says of the run.
+struct Verdict {
+    bool reached = false;                 // the run reached the jump to address 0
+    bool magicOk = false, success = false;
     ZELV_FWPROG_RESULT_s rec{};
-    static_assert(sizeof rec == kRecordSize, "result record size");
-    if (reached && out.record) {
-        std::memcpy(&rec, out.record, sizeof rec);
-        magicOk = success = rec.Magic == ZELV_FWPROG_RESULT_MAGIC;
+};
+
+Verdict judge(const Outcome &out)
+{
+    Verdict v;
+    static_assert(sizeof v.rec == kRecordSize, "result record size");
+    v.reached = out.end == sim::RunEnd::JumpToZero;
+    if (v.reached && out.record) {
+        std::memcpy(&v.rec, out.record, sizeof v.rec);
+        v.magicOk = v.success = v.rec.Magic == ZELV_FWPROG_RESULT_MAGIC;
         for (int i = 0; i < ZELV_NUM_FW_PARTITION; ++i)
-            if (rec.Flag[i] != 0 && (rec.Flag[i] >> 24) != 0)
-                success = false;
+            if (v.rec.Flag[i] != 0 && (v.rec.Flag[i] >> 24) != 0)
+                v.success = false;
     }
+    return v;
+}
 
-    // Every output, the first failure ending the writing: what follows it is
-    // not left behind. A signal waits until the files are in place.
-    RunFiles &f = opt.files;
+// What the write-back did: the first failure (empty: none), the files that
+// are this run's and those of an earlier run it removed.
+struct WriteBack {
     std::string why;
-    // One set of statistics for --stats and --stats-json, taken once the flash is back.
-    std::optional<Stats> stats;
-    {
-        hostio::SignalHold hold;
-        why = finishFlash(soc, opt);
-        if (opt.stats || f.statsJson.isOpen())
-            stats = collectStats(prog, soc, opt, out);
-        if (why.empty() && f.trace.isOpen()) {
-            if (!soc.trace().closeFile())
-                why = hostio::ioError(opt.tracePath, "cannot be written", errno);
-            else
-                f.trace.commit(why);
-        }
-        if (why.empty())
-            why = commitOutput(f.transcript, soc.transcript().data(), soc.transcript().size());
-        if (why.empty() && reached && out.record)
-            why = commitOutput(f.record, out.record, kRecordSize);
-        if (why.empty() && f.statsJson.isOpen()) {
-            std::string doc = statsJson(*stats);
-            why = commitOutput(f.statsJson, doc.data(), doc.size());
-        }
-        soc.trace().closeFile();
-        f.trace.discard();
-        f.transcript.discard();
-        f.statsJson.discard();
-        if (f.record.isOpen()) {
-            // No record from this run: one an earlier run left must not pass for it.
-            f.record.discard();
-            struct stat st {};
-            if (lstat(opt.recordPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                unlink(opt.recordPath.c_str());
-        }
-    }
+    std::vector<std::string> written, removed;
+};
 
+// Writes one output whole and notes it. False when it failed (why set).
+bool writeOutput(hostio::OutputFile &file, const std::string &path, const void *data, size_t size, WriteBack &wb)
+{
+    wb.why = commitOutput(file, data, size);
+    if (!wb.why.empty())
+        return false;
+    wb.written.push_back(path);
+    return true;
+}
+
+// Writes the outputs after the flash, the first failure ending the writing:
+// what follows it is not left behind.
+void writeOutputs(sim::Soc &soc, Options &opt, const Outcome &out, const Verdict &v, const std::optional<Stats> &stats,
+                  WriteBack &wb)
+{
+    RunFiles &f = opt.files;
+    if (!wb.why.empty())
+        return;
+    if (f.trace.isOpen()) {
+        if (!soc.trace().closeFile()) {
+            wb.why = hostio::ioError(opt.tracePath, "cannot be written", errno);
+            return;
+        }
+        if (!f.trace.commit(wb.why))
+            return;
+        wb.written.push_back(opt.tracePath);
+    }
+    if (f.transcript.isOpen() &&
+        !writeOutput(f.transcript, opt.transcriptPath, soc.transcript().data(), soc.transcript().size(), wb))
+        return;
+    if (v.reached && out.record && f.record.isOpen() && !writeOutput(f.record, opt.recordPath, out.record, kRecordSize, wb))
+        return;
+    if (f.statsJson.isOpen()) {
+        std::string doc = statsJson(*stats);
+        writeOutput(f.statsJson, opt.statsJsonPath, doc.data(), doc.size(), wb);
+    }
+}
+
+// An output this run did not write: one an earlier run left must not pass for it.
+void removeUnwritten(sim::Soc &soc, Options &opt, WriteBack &wb)
+{
+    RunFiles &f = opt.files;
+    soc.trace().closeFile();
+    for (auto o : {std::make_pair(&f.trace, &opt.tracePath), std::make_pair(&f.transcript, &opt.transcriptPath),
+                   std::make_pair(&f.record, &opt.recordPath), std::make_pair(&f.statsJson, &opt.statsJsonPath)})
+        if (o.first->removeOld())
+            wb.removed.push_back(*o.second);
+}
+
+// The summary on standard error: how the run ended, the record, the flash
+// operations, the runner's own line and the statistics.
+void printSummary(const char *prog, sim::Soc &soc, const Options &opt, const Outcome &out, const Verdict &v,
+                  const std::optional<Stats> &stats)
+{
     bool sayMsg = !out.message.empty() && out.message != sim::runEndName(out.end);
     std::fprintf(stderr, "%s: run ended: %s%s%s\n", prog, sim::runEndName(out.end), sayMsg ? ": " : "",
                  sayMsg ? out.message.c_str() : "");
-    if (reached && !out.record) {
+    if (v.reached && !out.record) {
         std::fprintf(stderr, "record: none (%s)\n", out.noRecordWhy.c_str());
         std::fprintf(stderr, "verdict: FAIL\n");
-    } else if (reached) {
-        std::fprintf(stderr, "record: magic 0x%08X%s, bad-block bits 0x%08X\n", rec.Magic, magicOk ? "" : " (wrong)",
-                     rec.BadBlockInfo);
+    } else if (v.reached) {
+        std::fprintf(stderr, "record: magic 0x%08X%s, bad-block bits 0x%08X\n", v.rec.Magic, v.magicOk ? "" : " (wrong)",
+                     v.rec.BadBlockInfo);
         for (int i = 0; i < ZELV_NUM_FW_PARTITION; ++i) {
-            if (rec.Flag[i] == 0)
+            if (v.rec.Flag[i] == 0)
                 continue;
             std::fprintf(stderr, "  %2d %-26s code %3d  length 0x%06X\n", i, ZelvNAND_PartitionName[i],
-                         -int(rec.Flag[i] >> 24), rec.Flag[i] & 0xFFFFFFu);
+                         -int(v.rec.Flag[i] >> 24), v.rec.Flag[i] & 0xFFFFFFu);
         }
-        std::fprintf(stderr, "verdict: %s\n", success ? "SUCCESS" : "FAIL");
+        std::fprintf(stderr, "verdict: %s\n", v.success ? "SUCCESS" : "FAIL");
     }
     const sim::NandCounters &n = soc.flash().chip().counters();
     std::fprintf(stderr, "flash: %llu page reads, %llu page programs, %llu block erases\n", (unsigned long long)n.pageReads,
@@ -349,17 +389,51 @@ int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
         std::fprintf(stderr, "%s\n", out.extra.c_str());
     if (opt.stats)
         std::fputs(formatStats(*stats).c_str(), stderr);
+}
 
+// The exit status, its line printed.
+int exitStatus(const char *prog, const Outcome &out, const Verdict &v, const std::string &why)
+{
     if (!why.empty())
         return fail(prog, kExitWriteFailed, why);
-    if (!reached)
+    if (!v.reached)
         return fail(prog, kExitNoEnd,
                     std::string("the run did not reach the jump to address 0 (") + sim::runEndName(out.end) + ")");
-    if (!success)
+    if (!v.success)
         return fail(prog, kExitFail, !out.record ? "the run left no result record"
-                                     : !magicOk  ? "the result record's magic is wrong"
-                                                 : "the utility reported FAIL");
+                                     : !v.magicOk ? "the result record's magic is wrong"
+                                                  : "the utility reported FAIL");
     return kExitSuccess;
+}
+
+} // namespace
+
+int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out)
+{
+    std::fflush(stdout);
+    if (!opt.quiet && !soc.transcript().empty() && soc.transcript().back() != '\n')
+        std::fputc('\n', stdout);
+    std::fflush(stdout);
+
+    Verdict v = judge(out);
+    WriteBack wb;
+    {
+        // A signal waits until the files are in place and the summary is
+        // out, and then says what the run left.
+        hostio::SignalHold hold;
+        wb.why = finishFlash(soc, opt);
+        if (wb.why.empty() && opt.files.flashFd >= 0)
+            wb.written.push_back(opt.nandPath);
+        // One set of statistics for --stats and --stats-json, taken once the flash is back.
+        std::optional<Stats> stats;
+        if (opt.stats || opt.files.statsJson.isOpen())
+            stats = collectStats(prog, soc, opt, out);
+        writeOutputs(soc, opt, out, v, stats, wb);
+        removeUnwritten(soc, opt, wb);
+        printSummary(prog, soc, opt, out, v, stats);
+        hold.sayOnSignal(prog, leftLine(wb.written, wb.removed, wb.why));
+    }
+    return exitStatus(prog, out, v, wb.why);
 }
 
 } // namespace runner

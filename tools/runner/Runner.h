@@ -13,10 +13,11 @@
 // reason; no output is left half-written).
 //
 // Files: no output may name an input or another output. The flash file is
-// locked for the run; a new one is built under a temporary name in its folder
-// and appears when the run ends. Every other output is written whole when
-// the run ends, or not at all; a record file that this run does not replace
-// is removed, so that it never describes an earlier run.
+// locked for the run; a new one is built as a new file in its folder (at the
+// end of its symlinks) and appears when the run ends. Every other output is
+// written whole when the run ends, or not at all; once a run has started, an
+// output file that it does not replace is removed, so that none describes an
+// earlier run.
 #ifndef TOOLS_RUNNER_RUNNER_H
 #define TOOLS_RUNNER_RUNNER_H
 
@@ -46,7 +47,7 @@ struct RunFiles {
     RunFiles &operator=(const RunFiles &) = delete;
     ~RunFiles();
     int flashFd = -1;                     // the flash file, locked for the run
-    std::string flashTemp;                // a new flash: built here, renamed at the end
+    hostio::NewFile newFlash;             // a new flash: built here, named at the end
     hostio::OutputFile record, transcript, trace, statsJson;
 };
 
@@ -121,8 +122,10 @@ std::string formatStats(const Stats &s);
 std::string statsJson(const Stats &s);
 
 // Writes back the flash file, the trace, the transcript, the record and the
-// statistics (SIGINT and SIGTERM held meanwhile), prints the summary to
-// standard error and returns the exit status.
+// statistics, removes the earlier files of the outputs not written, prints
+// the summary to standard error and returns the exit status. SIGINT and
+// SIGTERM are held meanwhile; one that came says in one line what the run
+// left, and ends the program.
 int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out);
 
 // Prints "prog: why" to standard error and returns status.
