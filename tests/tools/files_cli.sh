@@ -32,6 +32,11 @@ printf 'keep' >keep.txt
 cp p.fwp p2.fwp
 mkdir dir
 ln -s /proc/self/fd/1 stdout.lnk
+# A payload without images, and its flash over factory-bad partition-table
+# blocks.
+printf '{"images": []}' >none.json
+"$FWPACK" none.json --payload none.fwp || exit 1
+"$HOST" --payload none.fwp --nand nonebb.nand --bad-blocks 1,2 --quiet 2>/dev/null || exit 1
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
 
@@ -84,6 +89,9 @@ cases=(
   "campaign: temporary folder a file|$CAMPAIGN --tmpdir $T/keep.txt|3|campaign: environment: $T/keep.txt: cannot hold the scenarios' folder (Not a directory)|true"
   "main job: flash is the script's|$SRC/scripts/run --nand x.nand|2|scripts/run: --nand is set by this script|[ ! -e x.nand ]"
   "main job: image is the script's|$SRC/scripts/run --seed 3 --image=x.bin|2|scripts/run: --image is set by this script|true"
+  # The campaign's input, its environment, fwcheck's verdict and the main job's files
+  "checker: no images over factory-bad partition-table blocks|$FWCHECK nonebb.nand none.fwp|0||tail -1 out | grep -qxF 'fwcheck: consistent'"
+  "campaign: no images over factory-bad partition-table blocks|$CAMPAIGN --payload none.fwp --seed 1 --scenario 14 --tmpdir $T/dir|0||grep -q -- '--bad-blocks 1,2,' out && grep -qxF 'campaign: 1 passed, 0 failed' out"
 )
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
@@ -242,8 +250,6 @@ check "image not recorded: its line" 'grep -qxF "inconsistent: partition 4 Syste
 rc=$?
 check "image not recorded, --recorded-only: exit status 0 (got $rc)" '[ $rc -eq 0 ] && tail -1 out | grep -qxF "fwcheck: consistent"'
 rm -f bb.nand
-printf '{"images": []}' >none.json
-"$FWPACK" none.json --payload none.fwp
 "$HOST" --payload none.fwp --nand none.nand --quiet 2>err
 rc=$?
 check "no images: the run succeeds (got $rc)" '[ $rc -eq 0 ]'

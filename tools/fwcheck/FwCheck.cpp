@@ -342,6 +342,9 @@ void Checker::checkTables()
     }
     std::memset(ptb_, 0xFF, sizeof ptb_);
 
+    // A payload without images leaves nothing to record: no table, wherever
+    // it would have gone, is then no inconsistency.
+    bool noImages = exp_.images.empty() && !exp_.hasDtb;
     const Range &pr = plan_[kTablePartition];
     int blk = -1;
     for (uint32_t b = pr.start; b < pr.start + pr.count; b++)
@@ -350,7 +353,8 @@ void Checker::checkTables()
             break;
         }
     if (blk < 0) {
-        finding(fmt("partition table: no good block in %s", blockSpan(pr.start, pr.start + pr.count - 1).c_str()));
+        if (!noImages)
+            finding(fmt("partition table: no good block in %s", blockSpan(pr.start, pr.start + pr.count - 1).c_str()));
         line("partition table: none; meta record: none");
         return;
     }
@@ -358,7 +362,6 @@ void Checker::checkTables()
     uint8_t spare[kSpareBytes];
     PageState st[3];
     uint8_t meta[kMetaBytes];
-    bool noImages = exp_.images.empty() && !exp_.hasDtb;
     for (uint32_t pg = 0; pg < 3; pg++) {
         st[pg] = readPage((uint32_t)blk, pg, pg < 2 ? ptb_ + kMainBytes * pg : meta, spare);
         if (st[pg] == PageState::Uncorrectable)
@@ -368,7 +371,6 @@ void Checker::checkTables()
     if (st[0] == PageState::Uncorrectable || st[1] == PageState::Uncorrectable) {
         tableState = "unreadable";
     } else if (st[0] == PageState::Erased && st[1] == PageState::Erased) {
-        // A payload without images leaves nothing to record.
         if (!noImages)
             finding(fmt("partition table: none in block %d (pages 0 and 1 erased)", blk));
         tableState = "none";
