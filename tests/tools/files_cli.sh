@@ -33,10 +33,14 @@ cp p.fwp p2.fwp
 mkdir dir
 ln -s /proc/self/fd/1 stdout.lnk
 # A payload without images, and its flash over factory-bad partition-table
-# blocks.
+# blocks; a command run under a file-size limit of 0, a full folder's stand-in
+# for it and its children (its standard error reaches ours through a pipe,
+# which the limit does not stop).
 printf '{"images": []}' >none.json
 "$FWPACK" none.json --payload none.fwp || exit 1
 "$HOST" --payload none.fwp --nand nonebb.nand --bad-blocks 1,2 --quiet 2>/dev/null || exit 1
+printf '#!/usr/bin/env bash\ntrap "" XFSZ\n(ulimit -f 0; exec "$@" 2>&1 >/dev/null) | cat >&2\nexit "${PIPESTATUS[0]}"\n' >nospace
+chmod +x nospace
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
 
@@ -90,6 +94,7 @@ cases=(
   "main job: flash is the script's|$SRC/scripts/run --nand x.nand|2|scripts/run: --nand is set by this script|[ ! -e x.nand ]"
   "main job: image is the script's|$SRC/scripts/run --seed 3 --image=x.bin|2|scripts/run: --image is set by this script|true"
   # The campaign's input, its environment, fwcheck's verdict and the main job's files
+  "campaign: a full folder named as such|$T/nospace $CAMPAIGN --payload p.fwp --tmpdir $T/dir --scenarios 2 --jobs 1|3|.nand: cannot be written back (File too large)|[ \"\$(wc -l <err)\" -eq 1 ] && [ -z \"\$(ls -A dir)\" ]"
   "checker: no images over factory-bad partition-table blocks|$FWCHECK nonebb.nand none.fwp|0||tail -1 out | grep -qxF 'fwcheck: consistent'"
   "campaign: no images over factory-bad partition-table blocks|$CAMPAIGN --payload none.fwp --seed 1 --scenario 14 --tmpdir $T/dir|0||grep -q -- '--bad-blocks 1,2,' out && grep -qxF 'campaign: 1 passed, 0 failed' out"
 )

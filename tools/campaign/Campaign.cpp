@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -60,9 +61,10 @@ std::string commandLine(const std::vector<std::string> &argv)
     return s;
 }
 
-// Runs argv with standard output discarded and standard error to errPath;
-// kills it after timeout seconds.
-RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &errPath, double timeout)
+// Runs argv with standard output discarded and standard error read back
+// through a pipe, so that what the runner says reaches the campaign even when
+// the folder of its files is full; kills it after timeout seconds.
+RunEnd spawnAndWait(const std::vector<std::string> &argv, double timeout)
 {
     RunEnd r;
     std::vector<char *> cargv;
@@ -70,11 +72,18 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &err
         cargv.push_back(const_cast<char *>(a.c_str()));
     cargv.push_back(nullptr);
 
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        r.kind = RunEnd::NotStarted;
+        r.text = std::string("cannot start ") + argv[0] + ": no pipe for its standard error (" +
+                 std::strerror(errno) + ")";
+        return r;
+    }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
     // A process group of its own: a ^C at the terminal stops the campaign,
     // which lets the runs in progress end, instead of killing them.
     posix_spawnattr_t attr;
@@ -85,11 +94,37 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &err
     int rc = posix_spawn(&pid, cargv[0], &fa, &attr, cargv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
+    close(errPipe[1]);
     if (rc != 0) {
+        close(errPipe[0]);
         r.kind = RunEnd::NotStarted;
         r.text = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
         return r;
     }
+
+    // What the runner writes to standard error, read while it runs (a full
+    // pipe would hold it up). A process the runner left behind may keep the
+    // pipe open: once the runner has ended, only what is there is read.
+    std::string err;
+    bool errOpen = true;
+    auto readErr = [&](int waitMs) {
+        if (!errOpen) {
+            if (waitMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+            return;
+        }
+        pollfd pfd{errPipe[0], POLLIN, 0};
+        while (poll(&pfd, 1, waitMs) > 0) {
+            char buf[4096];
+            ssize_t n = read(errPipe[0], buf, sizeof buf);
+            if (n <= 0) {
+                errOpen = n < 0 && errno == EINTR;
+                return;
+            }
+            err.append(buf, (size_t)n);
+            waitMs = 0;
+        }
+    };
 
     auto start = std::chrono::steady_clock::now();
     int status = 0;
@@ -99,6 +134,7 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &err
         if (w == pid)
             break;
         if (w < 0 && errno != EINTR) {
+            close(errPipe[0]);
             r.kind = RunEnd::NotStarted;
             r.text = std::string("waitpid: ") + std::strerror(errno);
             return r;
@@ -108,11 +144,11 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &err
             kill(pid, SIGKILL);
             hung = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(hung ? 1 : 10));
+        readErr(hung ? 1 : 10);
     }
+    readErr(0);
+    close(errPipe[0]);
 
-    std::string err;
-    readFile(errPath, err);
     if (hung) {
         r.kind = RunEnd::Hung;
         r.text = "still running after " + std::to_string((int)timeout) + " s, killed";
@@ -132,10 +168,11 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &err
         r.text = err.substr(at + tag.size(), eol == std::string::npos ? std::string::npos : eol - at - tag.size());
     }
     if (r.exitStatus == 4 || r.exitStatus == 127) {
-        // The runner's files could not be written, or it could not be started.
+        // The runner's files could not be written, or what it runs could not
+        // be started; its last line says which.
         r.kind = RunEnd::Environment;
         size_t last = err.find_last_of('\n', err.size() >= 2 ? err.size() - 2 : 0);
-        r.text = err.empty() ? argv[0] + ": cannot be started (exit status 127)"
+        r.text = err.empty() ? argv[0] + ": exit status " + std::to_string(r.exitStatus) + ", nothing said"
                              : err.substr(last == std::string::npos ? 0 : last + 1);
         while (!r.text.empty() && r.text.back() == '\n')
             r.text.pop_back();
@@ -451,7 +488,7 @@ public:
     ~Judge()
     {
         if (!setup_.keepFiles)
-            for (const char *ext : {".nand", ".rec", ".log", ".err", ".json"})
+            for (const char *ext : {".nand", ".rec", ".log", ".json"})
                 std::remove((base_ + ext).c_str());
     }
     void run();
@@ -771,8 +808,7 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
     const bool rerun = phase != Phase::First;
     const char *which = phase == Phase::Base ? "base run" : rerun ? "rerun" : "first run";
     std::string kindPrefix = phase == Phase::Base ? "base run " : rerun ? "rerun " : "";
-    end = spawnAndWait(runnerArgs(rerun ? s_.rerunOptions() : s_.firstRunOptions(), false), base_ + ".err",
-                       setup_.timeoutSeconds);
+    end = spawnAndWait(runnerArgs(rerun ? s_.rerunOptions() : s_.firstRunOptions(), false), setup_.timeoutSeconds);
     note(std::string(which) + ": " + (end.text.empty() ? "?" : end.text) + ", exit status " +
          std::to_string(end.exitStatus));
     // What the run left: its transcript, and the flash as the checker reads it.
