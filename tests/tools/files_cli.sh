@@ -94,6 +94,9 @@ cases=(
   "main job: flash is the script's|$SRC/scripts/run --nand x.nand|2|scripts/run: --nand is set by this script|[ ! -e x.nand ]"
   "main job: image is the script's|$SRC/scripts/run --seed 3 --image=x.bin|2|scripts/run: --image is set by this script|true"
   # The campaign's input, its environment, fwcheck's verdict and the main job's files
+  "campaign: a manifest for its payload|$CAMPAIGN --payload $MANIFEST --tmpdir $T/dir --scenarios 2|2|campaign: fwprog-host: $MANIFEST: not a payload file (fwpack output)|[ ! -s out ] && [ -z \"\$(ls -A dir)\" ]"
+  "campaign: the checker for its runner|$CAMPAIGN --payload p.fwp --fwprog-host $FWCHECK --tmpdir $T/dir|3|campaign: environment: $FWCHECK: not a host runner: it refused a clean run: fwcheck: |[ \"\$(wc -l <err)\" -eq 1 ] && [ ! -s out ] && [ -z \"\$(ls -A dir)\" ]"
+  "campaign: a runner that does nothing|$CAMPAIGN --payload p.fwp --fwprog-host /bin/true --tmpdir $T/dir|3|campaign: environment: /bin/true: did not complete a clean run: no end reported (exit status 0)|[ \"\$(wc -l <err)\" -eq 1 ] && [ ! -s out ] && [ -z \"\$(ls -A dir)\" ]"
   "campaign: a full folder named as such|$T/nospace $CAMPAIGN --payload p.fwp --tmpdir $T/dir --scenarios 2 --jobs 1|3|.nand: cannot be written back (File too large)|[ \"\$(wc -l <err)\" -eq 1 ] && [ -z \"\$(ls -A dir)\" ]"
   "checker: no images over factory-bad partition-table blocks|$FWCHECK nonebb.nand none.fwp|0||tail -1 out | grep -qxF 'fwcheck: consistent'"
   "campaign: no images over factory-bad partition-table blocks|$CAMPAIGN --payload none.fwp --seed 1 --scenario 14 --tmpdir $T/dir|0||grep -q -- '--bad-blocks 1,2,' out && grep -qxF 'campaign: 1 passed, 0 failed' out"
@@ -265,10 +268,11 @@ rm -f none.nand
 
 # campaign: a runner that cannot write its files (exit 4) is a problem of the
 # environment, not a failed scenario; so is a signal, which also removes the
-# campaign's folder.
+# campaign's folder. The stand-ins misbehave on faulted runs (given --seed);
+# the clean run before the first scenario is the real runner's.
 mkdir work
-printf '#!/usr/bin/env bash\necho "fwprog-host: s0.rec: cannot be written (No space left on device)" >&2\nexit 4\n' >full
-printf '#!/usr/bin/env bash\nsleep 1\nexec "%s" "$@"\n' "$HOST" >slow
+printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) echo "fwprog-host: s0.rec: cannot be written (No space left on device)" >&2; exit 4 ;; esac\nexec "%s" "$@"\n' "$HOST" >full
+printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) sleep 1 ;; esac\nexec "%s" "$@"\n' "$HOST" >slow
 chmod +x full slow
 "$CAMPAIGN" --payload p.fwp --fwprog-host "$T/full" --tmpdir "$T/work" --scenarios 3 --jobs 1 >out 2>err
 rc=$?

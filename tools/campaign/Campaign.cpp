@@ -469,6 +469,33 @@ size_t checkStart(const std::string &t)
     return end == 0 ? std::string::npos : end;
 }
 
+// The runner's command line for a run whose files are named BASE.nand (the
+// flash), .rec, .log (the transcript) and .json (the statistics).
+std::vector<std::string> runnerCommand(const Setup &setup, const std::string &base,
+                                       const std::vector<std::string> &faults)
+{
+    std::vector<std::string> a = {setup.fwprogHost, "--payload", setup.payload, "--nand", base + ".nand",
+                                  "--record", base + ".rec", "--transcript", base + ".log", "--stats-json",
+                                  base + ".json", "--quiet"};
+    a.insert(a.end(), faults.begin(), faults.end());
+    return a;
+}
+
+// The files runnerCommand names.
+const char *const kRunFiles[] = {".nand", ".rec", ".log", ".json"};
+
+// What is wrong with the result record a run left (the file's bytes, empty
+// when there is none); nullptr when it is whole and carries its magic.
+const char *recordProblem(const std::string &rec)
+{
+    if (rec.size() != sizeof(ZELV_FWPROG_RESULT_s))
+        return "no 68-byte result record written";
+    if (le32(reinterpret_cast<const uint8_t *>(rec.data()) + offsetof(ZELV_FWPROG_RESULT_s, Magic)) !=
+        ZELV_FWPROG_RESULT_MAGIC)
+        return "result record magic wrong";
+    return nullptr;
+}
+
 // The runs of a scenario: the clean base run that programs the flash first
 // (scenarios over a programmed flash), the run with the faults, the clean
 // rerun after a power cut.
@@ -488,7 +515,7 @@ public:
     ~Judge()
     {
         if (!setup_.keepFiles)
-            for (const char *ext : {".nand", ".rec", ".log", ".json"})
+            for (const char *ext : kRunFiles)
                 std::remove((base_ + ext).c_str());
     }
     void run();
@@ -535,12 +562,9 @@ private:
 
 std::vector<std::string> Judge::runnerArgs(const std::vector<std::string> &faults, bool forReplay) const
 {
-    std::string f = forReplay ? "scenario.nand" : flash_;
-    std::vector<std::string> a = {setup_.fwprogHost, "--payload", setup_.payload, "--nand", f};
-    if (!forReplay) {
-        a.insert(a.end(), {"--record", base_ + ".rec", "--transcript", base_ + ".log", "--stats-json", base_ + ".json"});
-        a.push_back("--quiet");
-    }
+    if (!forReplay)
+        return runnerCommand(setup_, base_, faults);
+    std::vector<std::string> a = {setup_.fwprogHost, "--payload", setup_.payload, "--nand", "scenario.nand"};
     a.insert(a.end(), faults.begin(), faults.end());
     return a;
 }
@@ -647,15 +671,13 @@ void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd, c
 bool Judge::decodeRecord(const std::string &kindPrefix, RecordFlags &rf, bool &success)
 {
     std::string rec;
-    if (!readFile(base_ + ".rec", rec) || rec.size() != sizeof(ZELV_FWPROG_RESULT_s)) {
-        fail(kindPrefix + "record", "no 68-byte result record written");
+    if (!readFile(base_ + ".rec", rec))
+        rec.clear();
+    if (const char *problem = recordProblem(rec)) {
+        fail(kindPrefix + "record", problem);
         return false;
     }
     const uint8_t *r = reinterpret_cast<const uint8_t *>(rec.data());
-    if (le32(r + offsetof(ZELV_FWPROG_RESULT_s, Magic)) != ZELV_FWPROG_RESULT_MAGIC) {
-        fail(kindPrefix + "record", "result record magic wrong");
-        return false;
-    }
     for (const fwcheck::Image &img : setup_.expected.images)
         if (img.partition >= 0)
             rf.present[img.partition] = true;
@@ -903,6 +925,48 @@ void Judge::run()
 }
 
 } // namespace
+
+int checkRunner(const Setup &setup, std::string &why)
+{
+    const std::string base = setup.workDir + "/reference";
+    RunEnd end = spawnAndWait(runnerCommand(setup, base, {}), setup.timeoutSeconds);
+    std::string rec;
+    if (!readFile(base + ".rec", rec))
+        rec.clear();
+    if (!setup.keepFiles)
+        for (const char *ext : kRunFiles)
+            std::remove((base + ext).c_str());
+    switch (end.kind) {
+    case RunEnd::Jump:
+        if (const char *problem = recordProblem(rec)) {
+            why = "environment: " + setup.fwprogHost + ": did not complete a clean run: " + problem;
+            return 3;
+        }
+        return 0;   // its verdict is the scenarios' to judge
+    case RunEnd::BadInput:
+        // The runner's own refusal (of the payload, say) is bad input; a
+        // program that refuses the runner's options is no runner.
+        if (startsWith(end.text, "fwprog-host: ")) {
+            why = end.text;
+            return 2;
+        }
+        why = "environment: " + setup.fwprogHost + ": not a host runner: it refused a clean run: " +
+              (end.text.empty() ? "exit status 2" : end.text);
+        return 3;
+    case RunEnd::NotStarted:
+    case RunEnd::Environment:
+        why = "environment: " + end.text;
+        return 3;
+    case RunEnd::PowerCut:
+    case RunEnd::Other:
+    case RunEnd::Hung:
+        break;
+    }
+    why = "environment: " + setup.fwprogHost + ": did not complete a clean run: " + end.text;
+    if (end.exitStatus >= 0 && end.text.find("exit status") == std::string::npos)
+        why += " (exit status " + std::to_string(end.exitStatus) + ")";
+    return 3;
+}
 
 Outcome runScenario(const Scenario &s, const Setup &setup)
 {

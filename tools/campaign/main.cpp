@@ -10,12 +10,16 @@
 // runs that one scenario alone and reports every step. A failing scenario
 // prints its kind, its faults and the command lines that replay it.
 //
+// Before the first scenario, one clean run of the runner checks the payload
+// and the runner: a payload the runner refuses is bad input, a runner that
+// does not complete the run a problem of the environment.
+//
 // Exit status: 0 every scenario held, 1 at least one failed, 2 bad options or
 // files, 3 a problem of the environment, not of the utility: the runner
-// missing or not started, the temporary folder not made or full (a runner
-// could not write its files), or a signal that stopped the campaign (the
-// scenarios in progress end, the totals so far are printed, the folder is
-// removed). One line on standard error says which.
+// missing, not started or not completing a clean run, the temporary folder
+// not made or full (a runner could not write its files), or a signal that
+// stopped the campaign (the scenarios in progress end, the totals so far are
+// printed, the folder is removed). One line on standard error says which.
 #include "Campaign.h"
 #include "CommandLine.h"
 #include "FwCheckInput.h"
@@ -229,6 +233,18 @@ int main(int argc, char **argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     auto t0 = std::chrono::steady_clock::now();
+    // The payload and the runner are checked once, by a clean run, before
+    // any scenario blames the utility for them.
+    std::string refused;
+    int refusal = campaign::checkRunner(setup, refused);
+    if (refusal != 0 && !g_stop) {
+        if (setup.keepFiles)
+            std::printf("campaign: files kept in %s\n", setup.workDir.c_str());
+        else
+            removeScenarioFolder(setup.workDir);
+        std::fprintf(stderr, "campaign: %s\n", refused.c_str());
+        return refusal;
+    }
     std::atomic<size_t> next{0};
     std::mutex mu;
     Totals tot;
