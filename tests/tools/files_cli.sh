@@ -41,6 +41,8 @@ printf '{"images": []}' >none.json
 "$HOST" --payload none.fwp --nand nonebb.nand --bad-blocks 1,2 --quiet 2>/dev/null || exit 1
 printf '#!/usr/bin/env bash\ntrap "" XFSZ\n(ulimit -f 0; exec "$@" 2>&1 >/dev/null) | cat >&2\nexit "${PIPESTATUS[0]}"\n' >nospace
 chmod +x nospace
+out_before=$(ls -lA --full-time "$SRC/out" 2>/dev/null)
+outsame() { [ "$(ls -lA --full-time "$SRC/out" 2>/dev/null)" = "$out_before" ]; }
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
 
@@ -100,6 +102,8 @@ cases=(
   "campaign: a full folder named as such|$T/nospace $CAMPAIGN --payload p.fwp --tmpdir $T/dir --scenarios 2 --jobs 1|3|.nand: cannot be written back (File too large)|[ \"\$(wc -l <err)\" -eq 1 ] && [ -z \"\$(ls -A dir)\" ]"
   "checker: no images over factory-bad partition-table blocks|$FWCHECK nonebb.nand none.fwp|0||tail -1 out | grep -qxF 'fwcheck: consistent'"
   "campaign: no images over factory-bad partition-table blocks|$CAMPAIGN --payload none.fwp --seed 1 --scenario 14 --tmpdir $T/dir|0||grep -q -- '--bad-blocks 1,2,' out && grep -qxF 'campaign: 1 passed, 0 failed' out"
+  "main job: trace over the script's flash|$SRC/scripts/run --trace out/flash.nand|2|scripts/run: --trace out/flash.nand names the script's own out/flash.nand|outsame"
+  "main job: statistics over the build log by its full path|$SRC/scripts/run --stats-json=$SRC/out/build.log|2|names the script's own out/build.log|outsame"
 )
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
