@@ -35,14 +35,18 @@ ln -s /proc/self/fd/1 stdout.lnk
 # A payload without images, and its flash over factory-bad partition-table
 # blocks; a command run under a file-size limit of 0, a full folder's stand-in
 # for it and its children (its standard error reaches ours through a pipe,
-# which the limit does not stop).
+# which the limit does not stop); out/ of the checkout, held locked by a
+# command of a row as a run of the main job holds it.
 printf '{"images": []}' >none.json
 "$FWPACK" none.json --payload none.fwp || exit 1
 "$HOST" --payload none.fwp --nand nonebb.nand --bad-blocks 1,2 --quiet 2>/dev/null || exit 1
 printf '#!/usr/bin/env bash\ntrap "" XFSZ\n(ulimit -f 0; exec "$@" 2>&1 >/dev/null) | cat >&2\nexit "${PIPESTATUS[0]}"\n' >nospace
 chmod +x nospace
-out_before=$(ls -lA --full-time "$SRC/out" 2>/dev/null)
-outsame() { [ "$(ls -lA --full-time "$SRC/out" 2>/dev/null)" = "$out_before" ]; }
+made_out=0
+[ -d "$SRC/out" ] || { mkdir "$SRC/out" && made_out=1; }
+trap '[ $made_out -eq 0 ] || rmdir "$SRC/out"; rm -rf "$T"' EXIT
+out_before=$(ls -lA --full-time "$SRC/out")
+outsame() { [ "$(ls -lA --full-time "$SRC/out")" = "$out_before" ]; }
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
 
@@ -102,6 +106,7 @@ cases=(
   "campaign: a full folder named as such|$T/nospace $CAMPAIGN --payload p.fwp --tmpdir $T/dir --scenarios 2 --jobs 1|3|.nand: cannot be written back (File too large)|[ \"\$(wc -l <err)\" -eq 1 ] && [ -z \"\$(ls -A dir)\" ]"
   "checker: no images over factory-bad partition-table blocks|$FWCHECK nonebb.nand none.fwp|0||tail -1 out | grep -qxF 'fwcheck: consistent'"
   "campaign: no images over factory-bad partition-table blocks|$CAMPAIGN --payload none.fwp --seed 1 --scenario 14 --tmpdir $T/dir|0||grep -q -- '--bad-blocks 1,2,' out && grep -qxF 'campaign: 1 passed, 0 failed' out"
+  "main job: out/ held by another run|flock $SRC/out $SRC/scripts/run --quiet|2|scripts/run: out/: in use by another run of scripts/run|outsame"
   "main job: trace over the script's flash|$SRC/scripts/run --trace out/flash.nand|2|scripts/run: --trace out/flash.nand names the script's own out/flash.nand|outsame"
   "main job: statistics over the build log by its full path|$SRC/scripts/run --stats-json=$SRC/out/build.log|2|names the script's own out/build.log|outsame"
 )
