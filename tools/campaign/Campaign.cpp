@@ -61,12 +61,11 @@ std::string commandLine(const std::vector<std::string> &argv)
     return s;
 }
 
-// Runs argv with standard output discarded and standard error read back
-// through a pipe, so that what the runner says reaches the campaign even when
-// the folder of its files is full; kills it after timeout seconds.
-RunEnd spawnAndWait(const std::vector<std::string> &argv, double timeout)
+// Starts argv in a process group of its own, standard input and output on
+// /dev/null, standard error on a pipe whose reading end goes to errFd: false
+// with r saying why when it cannot be started.
+bool startRunner(const std::vector<std::string> &argv, pid_t &pid, int &errFd, RunEnd &r)
 {
-    RunEnd r;
     std::vector<char *> cargv;
     for (const std::string &a : argv)
         cargv.push_back(const_cast<char *>(a.c_str()));
@@ -77,7 +76,7 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, double timeout)
         r.kind = RunEnd::NotStarted;
         r.text = std::string("cannot start ") + argv[0] + ": no pipe for its standard error (" +
                  std::strerror(errno) + ")";
-        return r;
+        return false;
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -90,7 +89,6 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, double timeout)
     posix_spawnattr_init(&attr);
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = -1;
     int rc = posix_spawn(&pid, cargv[0], &fa, &attr, cargv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
@@ -99,56 +97,80 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, double timeout)
         close(errPipe[0]);
         r.kind = RunEnd::NotStarted;
         r.text = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
-        return r;
+        return false;
     }
+    errFd = errPipe[0];
+    return true;
+}
 
-    // What the runner writes to standard error, read while it runs (a full
-    // pipe would hold it up). A process the runner left behind may keep the
-    // pipe open: once the runner has ended, only what is there is read.
-    std::string err;
-    bool errOpen = true;
-    auto readErr = [&](int waitMs) {
-        if (!errOpen) {
+// What a runner writes to standard error, read while it runs (a full pipe
+// would hold it up). A process the runner left behind may keep the pipe
+// open: once the runner has ended, only what is there is read.
+class ErrReader {
+public:
+    explicit ErrReader(int fd) : fd_(fd) {}
+    ~ErrReader() { close(fd_); }
+    // Reads what comes within waitMs milliseconds (or sleeps that long once
+    // the pipe is closed), then what is there.
+    void read(int waitMs)
+    {
+        if (!open_) {
             if (waitMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
             return;
         }
-        pollfd pfd{errPipe[0], POLLIN, 0};
+        pollfd pfd{fd_, POLLIN, 0};
         while (poll(&pfd, 1, waitMs) > 0) {
             char buf[4096];
-            ssize_t n = read(errPipe[0], buf, sizeof buf);
+            ssize_t n = ::read(fd_, buf, sizeof buf);
             if (n <= 0) {
-                errOpen = n < 0 && errno == EINTR;
+                open_ = n < 0 && errno == EINTR;
                 return;
             }
-            err.append(buf, (size_t)n);
+            text_.append(buf, (size_t)n);
             waitMs = 0;
         }
-    };
+    }
+    const std::string &text() const { return text_; }
 
+private:
+    int fd_;
+    bool open_ = true;
+    std::string text_;
+};
+
+// Waits for the runner, reading its standard error, and kills it once it
+// has run for timeout seconds (hung then set): false with r saying why when
+// it cannot be waited for.
+bool waitForRunner(pid_t pid, double timeout, ErrReader &err, int &status, bool &hung, RunEnd &r)
+{
     auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    bool hung = false;
+    hung = false;
     for (;;) {
         pid_t w = waitpid(pid, &status, WNOHANG);
         if (w == pid)
             break;
         if (w < 0 && errno != EINTR) {
-            close(errPipe[0]);
             r.kind = RunEnd::NotStarted;
             r.text = std::string("waitpid: ") + std::strerror(errno);
-            return r;
+            return false;
         }
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!hung && elapsed > timeout) {
             kill(pid, SIGKILL);
             hung = true;
         }
-        readErr(hung ? 1 : 10);
+        err.read(hung ? 1 : 10);
     }
-    readErr(0);
-    close(errPipe[0]);
+    err.read(0);
+    return true;
+}
 
+// How a runner that was waited for ended, by its wait status and what it
+// said on standard error.
+RunEnd classifyEnd(const std::string &runner, int status, bool hung, double timeout, const std::string &err)
+{
+    RunEnd r;
     if (hung) {
         r.kind = RunEnd::Hung;
         r.text = "still running after " + std::to_string((int)timeout) + " s, killed";
@@ -172,7 +194,7 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, double timeout)
         // be started; its last line says which.
         r.kind = RunEnd::Environment;
         size_t last = err.find_last_of('\n', err.size() >= 2 ? err.size() - 2 : 0);
-        r.text = err.empty() ? argv[0] + ": exit status " + std::to_string(r.exitStatus) + ", nothing said"
+        r.text = err.empty() ? runner + ": exit status " + std::to_string(r.exitStatus) + ", nothing said"
                              : err.substr(last == std::string::npos ? 0 : last + 1);
         while (!r.text.empty() && r.text.back() == '\n')
             r.text.pop_back();
@@ -190,6 +212,24 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, double timeout)
             r.text = "no end reported (exit status " + std::to_string(r.exitStatus) + ")";
     }
     return r;
+}
+
+// Runs argv with standard output discarded and standard error read back
+// through a pipe, so that what the runner says reaches the campaign even when
+// the folder of its files is full; kills it after timeout seconds.
+RunEnd spawnAndWait(const std::vector<std::string> &argv, double timeout)
+{
+    RunEnd r;
+    pid_t pid = -1;
+    int errFd = -1;
+    if (!startRunner(argv, pid, errFd, r))
+        return r;
+    ErrReader err(errFd);
+    int status = 0;
+    bool hung = false;
+    if (!waitForRunner(pid, timeout, err, status, hung, r))
+        return r;
+    return classifyEnd(argv[0], status, hung, timeout, err.text());
 }
 
 // The flash file, mapped for the checker.
