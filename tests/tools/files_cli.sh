@@ -4,9 +4,10 @@
 # write errors named, a directory refused by every program, the flash file
 # locked for one run and made under a temporary name, signals during a run
 # and during the write-back, a flash file cut short under a run, a stale
-# record removed, fwcheck's verdict on images not recorded, numbers and
-# ranges of every option, the campaign's environment problems, and the main
-# job's own options.
+# record removed, fwcheck's verdict on images not recorded and on a payload
+# without images, numbers and ranges of every option, the campaign's check of
+# its payload and runner and its environment problems, and the main job's own
+# files and its lock on out/.
 #
 #   files_cli.sh FWPROG_HOST FWPROG_EMU FWPACK FWCHECK CAMPAIGN BENCH_LOOP MANIFEST TARGET_IMAGE SOURCE_DIR
 set -u
