@@ -45,8 +45,10 @@ EOF
 ln -s corrupting "$T/marking"
 ln -s corrupting "$T/unmarking"
 ln -s corrupting "$T/latewriting"
-printf '#!/usr/bin/env bash\nsleep 30\n' >"$T/hanging"
-printf '#!/usr/bin/env bash\necho "fwprog-host: run ended: budget exhausted" >&2\nexit 3\n' >"$T/budget"
+# A faulted run (one given --seed) of "hanging" never ends, one of "budget"
+# ends on its budget; their clean runs are the real runner's.
+printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) sleep 30 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/hanging"
+printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) echo "fwprog-host: run ended: budget exhausted" >&2; exit 3 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/budget"
 chmod +x "$T/corrupting" "$T/hanging" "$T/budget"
 mkdir "$T/work"
 
@@ -83,10 +85,12 @@ for c in "unmarking:factory mark lost: factory-bad block(s) 349 no longer carry"
   check "${c%%:*}: kind named" 'grep -qF "FAILED scenario 2: ${c#*:}" "$T/out"'
 done
 
-run --seed 5 --scenarios 2 --jobs 2 --timeout 1 --fwprog-host "$T/hanging"
+# The timeout leaves the clean run before the scenarios time to end on a
+# busy machine.
+run --seed 5 --scenarios 2 --jobs 2 --timeout 5 --fwprog-host "$T/hanging"
 rc=$?
 check "hanging run: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
-check "hanging run: kind named" '[ "$(grep -c "^FAILED scenario [01]: hang: still running after 1 s, killed" "$T/out")" -eq 2 ]'
+check "hanging run: kind named" '[ "$(grep -c "^FAILED scenario [01]: hang: still running after 5 s, killed" "$T/out")" -eq 2 ]'
 
 run --seed 5 --scenarios 1 --fwprog-host "$T/budget"
 rc=$?

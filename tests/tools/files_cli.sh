@@ -5,9 +5,10 @@
 # locked for one run and made as a new file, outputs where their symlinks
 # lead and with names at the file system's limit, signals during a run and
 # during the write-back, kill -9 and the temporaries killed programs left, a
-# flash file cut short under a run, earlier outputs removed, fwcheck's verdict on images not recorded, numbers and
-# ranges of every option, the campaign's environment problems, and the main
-# job's own options.
+# flash file cut short under a run, earlier outputs removed, fwcheck's verdict
+# on images not recorded and on a payload without images, numbers and ranges
+# of every option, the campaign's check of its payload and runner and its
+# environment problems, and the main job's own files and its lock on out/.
 #
 #   files_cli.sh FWPROG_HOST FWPROG_EMU FWPACK FWCHECK CAMPAIGN BENCH_LOOP MANIFEST TARGET_IMAGE SOURCE_DIR
 set -u
@@ -33,6 +34,21 @@ printf 'keep' >keep.txt
 cp p.fwp p2.fwp
 mkdir dir
 ln -s /proc/self/fd/1 stdout.lnk
+# A payload without images, and its flash over factory-bad partition-table
+# blocks; a command run under a file-size limit of 0, a full folder's stand-in
+# for it and its children (its standard error reaches ours through a pipe,
+# which the limit does not stop); out/ of the checkout, held locked by a
+# command of a row as a run of the main job holds it.
+printf '{"images": []}' >none.json
+"$FWPACK" none.json --payload none.fwp || exit 1
+"$HOST" --payload none.fwp --nand nonebb.nand --bad-blocks 1,2 --quiet 2>/dev/null || exit 1
+printf '#!/usr/bin/env bash\ntrap "" XFSZ\n(ulimit -f 0; exec "$@" 2>&1 >/dev/null) | cat >&2\nexit "${PIPESTATUS[0]}"\n' >nospace
+chmod +x nospace
+made_out=0
+[ -d "$SRC/out" ] || { mkdir "$SRC/out" && made_out=1; }
+trap '[ $made_out -eq 0 ] || rmdir "$SRC/out"; rm -rf "$T"' EXIT
+out_before=$(ls -lA --full-time "$SRC/out")
+outsame() { [ "$(ls -lA --full-time "$SRC/out")" = "$out_before" ]; }
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
 
@@ -112,6 +128,16 @@ cases=(
   "new flash of 250 characters|$HOST --payload p.fwp --nand $N250|0||[ \"\$(stat -c %s $N250)\" -eq 138412032 ]"
   "packer: payload of 250 characters|$FWPACK g.json --payload $P250|0||[ \"\$(head -c 8 $P250)\" = ZELVFWPK ]"
   "packer: dependency file in /proc|$FWPACK g.json --payload new.fwp --depfile /proc/version|2|/proc/version: cannot be written (|[ ! -e new.fwp ] && ! grep -qF 'No such file' err"
+  # The campaign's input, its environment, fwcheck's verdict and the main job's files
+  "campaign: a manifest for its payload|$CAMPAIGN --payload $MANIFEST --tmpdir $T/dir --scenarios 2|2|campaign: fwprog-host: $MANIFEST: not a payload file (fwpack output)|[ ! -s out ] && [ -z \"\$(ls -A dir)\" ]"
+  "campaign: the checker for its runner|$CAMPAIGN --payload p.fwp --fwprog-host $FWCHECK --tmpdir $T/dir|3|campaign: environment: $FWCHECK: not a host runner: it refused a clean run: fwcheck: |[ \"\$(wc -l <err)\" -eq 1 ] && [ ! -s out ] && [ -z \"\$(ls -A dir)\" ]"
+  "campaign: a runner that does nothing|$CAMPAIGN --payload p.fwp --fwprog-host /bin/true --tmpdir $T/dir|3|campaign: environment: /bin/true: did not complete a clean run: no end reported (exit status 0)|[ \"\$(wc -l <err)\" -eq 1 ] && [ ! -s out ] && [ -z \"\$(ls -A dir)\" ]"
+  "campaign: a full folder named as such|$T/nospace $CAMPAIGN --payload p.fwp --tmpdir $T/dir --scenarios 2 --jobs 1|3|.nand: cannot be written back (File too large)|[ \"\$(wc -l <err)\" -eq 1 ] && [ -z \"\$(ls -A dir)\" ]"
+  "checker: no images over factory-bad partition-table blocks|$FWCHECK nonebb.nand none.fwp|0||tail -1 out | grep -qxF 'fwcheck: consistent'"
+  "campaign: no images over factory-bad partition-table blocks|$CAMPAIGN --payload none.fwp --seed 1 --scenario 14 --tmpdir $T/dir|0||grep -q -- '--bad-blocks 1,2,' out && grep -qxF 'campaign: 1 passed, 0 failed' out"
+  "main job: out/ held by another run|flock $SRC/out $SRC/scripts/run --quiet|2|scripts/run: out/: in use by another run of scripts/run|outsame"
+  "main job: trace over the script's flash|$SRC/scripts/run --trace out/flash.nand|2|scripts/run: --trace out/flash.nand names the script's own out/flash.nand|outsame"
+  "main job: statistics over the build log by its full path|$SRC/scripts/run --stats-json=$SRC/out/build.log|2|names the script's own out/build.log|outsame"
 )
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
@@ -290,8 +316,6 @@ check "image not recorded: its line" 'grep -qxF "inconsistent: partition 4 Syste
 rc=$?
 check "image not recorded, --recorded-only: exit status 0 (got $rc)" '[ $rc -eq 0 ] && tail -1 out | grep -qxF "fwcheck: consistent"'
 rm -f bb.nand
-printf '{"images": []}' >none.json
-"$FWPACK" none.json --payload none.fwp
 "$HOST" --payload none.fwp --nand none.nand --quiet 2>err
 rc=$?
 check "no images: the run succeeds (got $rc)" '[ $rc -eq 0 ]'
@@ -302,10 +326,11 @@ rm -f none.nand
 
 # campaign: a runner that cannot write its files (exit 4) is a problem of the
 # environment, not a failed scenario; so is a signal, which also removes the
-# campaign's folder.
+# campaign's folder. The stand-ins misbehave on faulted runs (given --seed);
+# the clean run before the first scenario is the real runner's.
 mkdir work
-printf '#!/usr/bin/env bash\necho "fwprog-host: s0.rec: cannot be written (No space left on device)" >&2\nexit 4\n' >full
-printf '#!/usr/bin/env bash\nsleep 1\nexec "%s" "$@"\n' "$HOST" >slow
+printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) echo "fwprog-host: s0.rec: cannot be written (No space left on device)" >&2; exit 4 ;; esac\nexec "%s" "$@"\n' "$HOST" >full
+printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) sleep 1 ;; esac\nexec "%s" "$@"\n' "$HOST" >slow
 chmod +x full slow
 "$CAMPAIGN" --payload p.fwp --fwprog-host "$T/full" --tmpdir "$T/work" --scenarios 3 --jobs 1 >out 2>err
 rc=$?

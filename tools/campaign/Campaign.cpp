@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -60,40 +61,91 @@ std::string commandLine(const std::vector<std::string> &argv)
     return s;
 }
 
-// Runs argv with standard output discarded and standard error to errPath;
-// kills it after timeout seconds.
-RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &errPath, double timeout)
+// Starts argv in a process group of its own, standard input and output on
+// /dev/null, standard error on a pipe whose reading end goes to errFd: false
+// with r saying why when it cannot be started.
+bool startRunner(const std::vector<std::string> &argv, pid_t &pid, int &errFd, RunEnd &r)
 {
-    RunEnd r;
     std::vector<char *> cargv;
     for (const std::string &a : argv)
         cargv.push_back(const_cast<char *>(a.c_str()));
     cargv.push_back(nullptr);
 
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        r.kind = RunEnd::NotStarted;
+        r.text = std::string("cannot start ") + argv[0] + ": no pipe for its standard error (" +
+                 std::strerror(errno) + ")";
+        return false;
+    }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
     // A process group of its own: a ^C at the terminal stops the campaign,
     // which lets the runs in progress end, instead of killing them.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = -1;
     int rc = posix_spawn(&pid, cargv[0], &fa, &attr, cargv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
+    close(errPipe[1]);
     if (rc != 0) {
+        close(errPipe[0]);
         r.kind = RunEnd::NotStarted;
         r.text = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
-        return r;
+        return false;
     }
+    errFd = errPipe[0];
+    return true;
+}
 
+// What a runner writes to standard error, read while it runs (a full pipe
+// would hold it up). A process the runner left behind may keep the pipe
+// open: once the runner has ended, only what is there is read.
+class ErrReader {
+public:
+    explicit ErrReader(int fd) : fd_(fd) {}
+    ~ErrReader() { close(fd_); }
+    // Reads what comes within waitMs milliseconds (or sleeps that long once
+    // the pipe is closed), then what is there.
+    void read(int waitMs)
+    {
+        if (!open_) {
+            if (waitMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+            return;
+        }
+        pollfd pfd{fd_, POLLIN, 0};
+        while (poll(&pfd, 1, waitMs) > 0) {
+            char buf[4096];
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) {
+                open_ = n < 0 && errno == EINTR;
+                return;
+            }
+            text_.append(buf, (size_t)n);
+            waitMs = 0;
+        }
+    }
+    const std::string &text() const { return text_; }
+
+private:
+    int fd_;
+    bool open_ = true;
+    std::string text_;
+};
+
+// Waits for the runner, reading its standard error, and kills it once it
+// has run for timeout seconds (hung then set): false with r saying why when
+// it cannot be waited for.
+bool waitForRunner(pid_t pid, double timeout, ErrReader &err, int &status, bool &hung, RunEnd &r)
+{
     auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    bool hung = false;
+    hung = false;
     for (;;) {
         pid_t w = waitpid(pid, &status, WNOHANG);
         if (w == pid)
@@ -101,18 +153,24 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &err
         if (w < 0 && errno != EINTR) {
             r.kind = RunEnd::NotStarted;
             r.text = std::string("waitpid: ") + std::strerror(errno);
-            return r;
+            return false;
         }
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!hung && elapsed > timeout) {
             kill(pid, SIGKILL);
             hung = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(hung ? 1 : 10));
+        err.read(hung ? 1 : 10);
     }
+    err.read(0);
+    return true;
+}
 
-    std::string err;
-    readFile(errPath, err);
+// How a runner that was waited for ended, by its wait status and what it
+// said on standard error.
+RunEnd classifyEnd(const std::string &runner, int status, bool hung, double timeout, const std::string &err)
+{
+    RunEnd r;
     if (hung) {
         r.kind = RunEnd::Hung;
         r.text = "still running after " + std::to_string((int)timeout) + " s, killed";
@@ -132,10 +190,11 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &err
         r.text = err.substr(at + tag.size(), eol == std::string::npos ? std::string::npos : eol - at - tag.size());
     }
     if (r.exitStatus == 4 || r.exitStatus == 127) {
-        // The runner's files could not be written, or it could not be started.
+        // The runner's files could not be written, or what it runs could not
+        // be started; its last line says which.
         r.kind = RunEnd::Environment;
         size_t last = err.find_last_of('\n', err.size() >= 2 ? err.size() - 2 : 0);
-        r.text = err.empty() ? argv[0] + ": cannot be started (exit status 127)"
+        r.text = err.empty() ? runner + ": exit status " + std::to_string(r.exitStatus) + ", nothing said"
                              : err.substr(last == std::string::npos ? 0 : last + 1);
         while (!r.text.empty() && r.text.back() == '\n')
             r.text.pop_back();
@@ -153,6 +212,24 @@ RunEnd spawnAndWait(const std::vector<std::string> &argv, const std::string &err
             r.text = "no end reported (exit status " + std::to_string(r.exitStatus) + ")";
     }
     return r;
+}
+
+// Runs argv with standard output discarded and standard error read back
+// through a pipe, so that what the runner says reaches the campaign even when
+// the folder of its files is full; kills it after timeout seconds.
+RunEnd spawnAndWait(const std::vector<std::string> &argv, double timeout)
+{
+    RunEnd r;
+    pid_t pid = -1;
+    int errFd = -1;
+    if (!startRunner(argv, pid, errFd, r))
+        return r;
+    ErrReader err(errFd);
+    int status = 0;
+    bool hung = false;
+    if (!waitForRunner(pid, timeout, err, status, hung, r))
+        return r;
+    return classifyEnd(argv[0], status, hung, timeout, err.text());
 }
 
 // The flash file, mapped for the checker.
@@ -432,6 +509,33 @@ size_t checkStart(const std::string &t)
     return end == 0 ? std::string::npos : end;
 }
 
+// The runner's command line for a run whose files are named BASE.nand (the
+// flash), .rec, .log (the transcript) and .json (the statistics).
+std::vector<std::string> runnerCommand(const Setup &setup, const std::string &base,
+                                       const std::vector<std::string> &faults)
+{
+    std::vector<std::string> a = {setup.fwprogHost, "--payload", setup.payload, "--nand", base + ".nand",
+                                  "--record", base + ".rec", "--transcript", base + ".log", "--stats-json",
+                                  base + ".json", "--quiet"};
+    a.insert(a.end(), faults.begin(), faults.end());
+    return a;
+}
+
+// The files runnerCommand names.
+const char *const kRunFiles[] = {".nand", ".rec", ".log", ".json"};
+
+// What is wrong with the result record a run left (the file's bytes, empty
+// when there is none); nullptr when it is whole and carries its magic.
+const char *recordProblem(const std::string &rec)
+{
+    if (rec.size() != sizeof(ZELV_FWPROG_RESULT_s))
+        return "no 68-byte result record written";
+    if (le32(reinterpret_cast<const uint8_t *>(rec.data()) + offsetof(ZELV_FWPROG_RESULT_s, Magic)) !=
+        ZELV_FWPROG_RESULT_MAGIC)
+        return "result record magic wrong";
+    return nullptr;
+}
+
 // The runs of a scenario: the clean base run that programs the flash first
 // (scenarios over a programmed flash), the run with the faults, the clean
 // rerun after a power cut.
@@ -451,7 +555,7 @@ public:
     ~Judge()
     {
         if (!setup_.keepFiles)
-            for (const char *ext : {".nand", ".rec", ".log", ".err", ".json"})
+            for (const char *ext : kRunFiles)
                 std::remove((base_ + ext).c_str());
     }
     void run();
@@ -498,12 +602,9 @@ private:
 
 std::vector<std::string> Judge::runnerArgs(const std::vector<std::string> &faults, bool forReplay) const
 {
-    std::string f = forReplay ? "scenario.nand" : flash_;
-    std::vector<std::string> a = {setup_.fwprogHost, "--payload", setup_.payload, "--nand", f};
-    if (!forReplay) {
-        a.insert(a.end(), {"--record", base_ + ".rec", "--transcript", base_ + ".log", "--stats-json", base_ + ".json"});
-        a.push_back("--quiet");
-    }
+    if (!forReplay)
+        return runnerCommand(setup_, base_, faults);
+    std::vector<std::string> a = {setup_.fwprogHost, "--payload", setup_.payload, "--nand", "scenario.nand"};
     a.insert(a.end(), faults.begin(), faults.end());
     return a;
 }
@@ -610,15 +711,13 @@ void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd, c
 bool Judge::decodeRecord(const std::string &kindPrefix, RecordFlags &rf, bool &success)
 {
     std::string rec;
-    if (!readFile(base_ + ".rec", rec) || rec.size() != sizeof(ZELV_FWPROG_RESULT_s)) {
-        fail(kindPrefix + "record", "no 68-byte result record written");
+    if (!readFile(base_ + ".rec", rec))
+        rec.clear();
+    if (const char *problem = recordProblem(rec)) {
+        fail(kindPrefix + "record", problem);
         return false;
     }
     const uint8_t *r = reinterpret_cast<const uint8_t *>(rec.data());
-    if (le32(r + offsetof(ZELV_FWPROG_RESULT_s, Magic)) != ZELV_FWPROG_RESULT_MAGIC) {
-        fail(kindPrefix + "record", "result record magic wrong");
-        return false;
-    }
     for (const fwcheck::Image &img : setup_.expected.images)
         if (img.partition >= 0)
             rf.present[img.partition] = true;
@@ -771,8 +870,7 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
     const bool rerun = phase != Phase::First;
     const char *which = phase == Phase::Base ? "base run" : rerun ? "rerun" : "first run";
     std::string kindPrefix = phase == Phase::Base ? "base run " : rerun ? "rerun " : "";
-    end = spawnAndWait(runnerArgs(rerun ? s_.rerunOptions() : s_.firstRunOptions(), false), base_ + ".err",
-                       setup_.timeoutSeconds);
+    end = spawnAndWait(runnerArgs(rerun ? s_.rerunOptions() : s_.firstRunOptions(), false), setup_.timeoutSeconds);
     note(std::string(which) + ": " + (end.text.empty() ? "?" : end.text) + ", exit status " +
          std::to_string(end.exitStatus));
     // What the run left: its transcript, and the flash as the checker reads it.
@@ -867,6 +965,48 @@ void Judge::run()
 }
 
 } // namespace
+
+int checkRunner(const Setup &setup, std::string &why)
+{
+    const std::string base = setup.workDir + "/reference";
+    RunEnd end = spawnAndWait(runnerCommand(setup, base, {}), setup.timeoutSeconds);
+    std::string rec;
+    if (!readFile(base + ".rec", rec))
+        rec.clear();
+    if (!setup.keepFiles)
+        for (const char *ext : kRunFiles)
+            std::remove((base + ext).c_str());
+    switch (end.kind) {
+    case RunEnd::Jump:
+        if (const char *problem = recordProblem(rec)) {
+            why = "environment: " + setup.fwprogHost + ": did not complete a clean run: " + problem;
+            return 3;
+        }
+        return 0;   // its verdict is the scenarios' to judge
+    case RunEnd::BadInput:
+        // The runner's own refusal (of the payload, say) is bad input; a
+        // program that refuses the runner's options is no runner.
+        if (startsWith(end.text, "fwprog-host: ")) {
+            why = end.text;
+            return 2;
+        }
+        why = "environment: " + setup.fwprogHost + ": not a host runner: it refused a clean run: " +
+              (end.text.empty() ? "exit status 2" : end.text);
+        return 3;
+    case RunEnd::NotStarted:
+    case RunEnd::Environment:
+        why = "environment: " + end.text;
+        return 3;
+    case RunEnd::PowerCut:
+    case RunEnd::Other:
+    case RunEnd::Hung:
+        break;
+    }
+    why = "environment: " + setup.fwprogHost + ": did not complete a clean run: " + end.text;
+    if (end.exitStatus >= 0 && end.text.find("exit status") == std::string::npos)
+        why += " (exit status " + std::to_string(end.exitStatus) + ")";
+    return 3;
+}
 
 Outcome runScenario(const Scenario &s, const Setup &setup)
 {

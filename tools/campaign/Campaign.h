@@ -59,6 +59,15 @@ struct Outcome {
     std::string environment;                      // why the scenario could not be run, if so
 };
 
+// The check before the first scenario: one clean run of the runner, without
+// faults, over a fresh flash in the work folder. 0 when the run reached the
+// jump to address 0 and left a result record (its verdict is for the
+// scenarios to judge); else the campaign's exit status, 2 when the runner
+// refused its input (the payload), 3 when the runner could not be started or
+// could not write its files, or is no runner that completes a clean run, with
+// the line that says so in why.
+int checkRunner(const Setup &setup, std::string &why);
+
 Outcome runScenario(const Scenario &s, const Setup &setup);
 
 } // namespace campaign

@@ -10,12 +10,16 @@
 // runs that one scenario alone and reports every step. A failing scenario
 // prints its kind, its faults and the command lines that replay it.
 //
+// Before the first scenario, one clean run of the runner checks the payload
+// and the runner: a payload the runner refuses is bad input, a runner that
+// does not complete the run a problem of the environment.
+//
 // Exit status: 0 every scenario held, 1 at least one failed, 2 bad options or
 // files, 3 a problem of the environment, not of the utility: the runner
-// missing or not started, the temporary folder not made or full (a runner
-// could not write its files), or a signal that stopped the campaign (the
-// scenarios in progress end, the totals so far are printed, the folder is
-// removed). One line on standard error says which.
+// missing, not started or not completing a clean run, the temporary folder
+// not made or full (a runner could not write its files), or a signal that
+// stopped the campaign (the scenarios in progress end, the totals so far are
+// printed, the folder is removed). One line on standard error says which.
 #include "Campaign.h"
 #include "CommandLine.h"
 #include "FwCheckInput.h"
@@ -158,6 +162,158 @@ struct Totals {
     }
 };
 
+// Reads the payload's images and checks that the runner can be run: 0, or
+// the exit status after the line that says why not.
+int checkInputs(campaign::Setup &setup)
+{
+    std::string err;
+    if (!fwcheck::loadExpected(setup.payload, setup.expected, err)) {
+        std::fprintf(stderr, "campaign: %s\n", err.c_str());
+        return 2;
+    }
+    if (access(setup.fwprogHost.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "campaign: environment: %s\n",
+                     hostio::ioError(setup.fwprogHost, "cannot be run", errno).c_str());
+        return kExitEnvironment;
+    }
+    return 0;
+}
+
+// Makes the campaign's own folder in tmp (the default folder when empty) as
+// setup.workDir: 0, or the exit status after the line that says why not.
+int makeWorkDir(std::string tmp, campaign::Setup &setup)
+{
+    if (tmp.empty()) {
+        const char *t = std::getenv("TMPDIR");
+        tmp = isDir("/dev/shm") ? "/dev/shm" : t && *t ? t : "/tmp";
+    }
+    std::string templ = tmp + "/campaign-XXXXXX";
+    std::vector<char> tb(templ.begin(), templ.end());
+    tb.push_back(0);
+    if (!mkdtemp(tb.data())) {
+        std::fprintf(stderr, "campaign: environment: %s\n",
+                     hostio::ioError(tmp, "cannot hold the scenarios' folder", errno).c_str());
+        return kExitEnvironment;
+    }
+    setup.workDir = tb.data();
+    return 0;
+}
+
+// The campaign's folder at its end: kept, and said so, with --keep, else removed.
+void leaveWorkDir(const campaign::Setup &setup)
+{
+    if (setup.keepFiles)
+        std::printf("campaign: files kept in %s\n", setup.workDir.c_str());
+    else
+        removeScenarioFolder(setup.workDir);
+}
+
+// What the scenarios' outcomes add up to, reported as each one ends (from
+// any worker), and the campaign's verdict at the end.
+class Reporter {
+public:
+    Reporter(const std::vector<std::string> &allowed, bool single, size_t planned)
+        : allowed_(allowed), single_(single), planned_(planned)
+    {
+    }
+
+    void report(const campaign::Scenario &s, const campaign::Outcome &o)
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (!o.environment.empty()) {
+            if (environment_.empty())
+                environment_ = "scenario " + std::to_string(o.index) + ": " + o.environment;
+            g_stop = 1;
+            return;
+        }
+        tot_.count(s, o);
+        for (const std::string &l : o.log)
+            std::printf("%s\n", l.c_str());
+        if (!o.failures.empty())
+            printFailures(s, o);
+        if (!single_ && tot_.scenarios % 250 == 0)
+            std::fprintf(stderr, "campaign: %llu of %zu scenarios done\n", (unsigned long long)tot_.scenarios,
+                         planned_);
+        std::fflush(stdout);
+    }
+
+    // Prints the totals and returns the campaign's exit status, after the
+    // line on standard error that a problem of the environment calls for.
+    int conclude(uint64_t seed, unsigned jobs, double secs) const
+    {
+        if (g_stop)
+            std::printf("\ncampaign: stopped after %llu of %zu scenarios\n", (unsigned long long)tot_.scenarios,
+                        planned_);
+        std::printf("\ncampaign: seed %llu, %llu scenarios, %u jobs, %.1f s\n", (unsigned long long)seed,
+                    (unsigned long long)tot_.scenarios, jobs, secs);
+        tot_.print();
+        std::fflush(stdout);
+        if (!environment_.empty()) {
+            std::fprintf(stderr, "campaign: environment: %s\n", environment_.c_str());
+            return kExitEnvironment;
+        }
+        if (g_signal) {
+            std::fprintf(stderr, "campaign: environment: stopped by signal %d (%s)\n", int(g_signal),
+                         strsignal(int(g_signal)));
+            return kExitEnvironment;
+        }
+        return tot_.failedScenarios ? 1 : 0;
+    }
+
+private:
+    // The failures of a scenario, each FAILED or KNOWN (allowed) by its kind,
+    // then its faults and the command lines that replay it.
+    void printFailures(const campaign::Scenario &s, const campaign::Outcome &o)
+    {
+        bool failed = false;
+        for (const auto &f : o.failures) {
+            std::string k = f.first;
+            for (const char *run : {"rerun ", "base run "})
+                if (k.rfind(run, 0) == 0)
+                    k = k.substr(std::strlen(run));
+            bool isKnown = std::find(allowed_.begin(), allowed_.end(), k) != allowed_.end();
+            failed = failed || !isKnown;
+            (isKnown ? tot_.known : tot_.failures)[f.first]++;
+            std::printf("%s scenario %llu: %s: %s\n", isKnown ? "KNOWN" : "FAILED", (unsigned long long)o.index,
+                        f.first.c_str(), f.second.c_str());
+        }
+        (failed ? tot_.failedScenarios : tot_.knownScenarios)++;
+        std::printf("  faults: %s\n", s.describe().c_str());
+        std::printf("  replay: %s\n", o.replay[0].c_str());
+        for (size_t i = 1; i < o.replay.size(); i++)
+            std::printf("          %s\n", o.replay[i].c_str());
+    }
+
+    const std::vector<std::string> &allowed_;
+    const bool single_;
+    const size_t planned_;
+    std::mutex mu_;
+    Totals tot_;
+    std::string environment_;   // the first problem of the environment; it stops the campaign
+};
+
+// Runs the scenarios of seed with these numbers, jobs at a time, until all
+// have run or the campaign is stopped.
+void runScenarios(uint64_t seed, const std::vector<uint64_t> &indices, unsigned jobs, const campaign::Setup &setup,
+                  Reporter &reporter)
+{
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned j = 0; j < jobs; j++)
+        workers.emplace_back([&] {
+            while (!g_stop) {
+                size_t i = next++;
+                if (i >= indices.size())
+                    return;
+                campaign::Scenario s = campaign::makeScenario(seed, indices[i]);
+                campaign::Outcome o = campaign::runScenario(s, setup);
+                reporter.report(s, o);
+            }
+        });
+    for (std::thread &w : workers)
+        w.join();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -192,30 +348,8 @@ int main(int argc, char **argv)
         return st;
     setup.campaign = dir + "/campaign";
 
-    std::string err;
-    if (!fwcheck::loadExpected(setup.payload, setup.expected, err)) {
-        std::fprintf(stderr, "campaign: %s\n", err.c_str());
-        return 2;
-    }
-    if (access(setup.fwprogHost.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "campaign: environment: %s\n",
-                     hostio::ioError(setup.fwprogHost, "cannot be run", errno).c_str());
-        return kExitEnvironment;
-    }
-    if (tmp.empty()) {
-        const char *t = std::getenv("TMPDIR");
-        tmp = isDir("/dev/shm") ? "/dev/shm" : t && *t ? t : "/tmp";
-    }
-    std::string templ = tmp + "/campaign-XXXXXX";
-    std::vector<char> tb(templ.begin(), templ.end());
-    tb.push_back(0);
-    if (!mkdtemp(tb.data())) {
-        std::fprintf(stderr, "campaign: environment: %s\n",
-                     hostio::ioError(tmp, "cannot hold the scenarios' folder", errno).c_str());
-        return kExitEnvironment;
-    }
-    setup.workDir = tb.data();
-
+    if ((st = checkInputs(setup)) != 0 || (st = makeWorkDir(tmp, setup)) != 0)
+        return st;
     std::vector<uint64_t> indices;
     if (singleOpt->count()) {
         indices.push_back(single);
@@ -229,81 +363,18 @@ int main(int argc, char **argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     auto t0 = std::chrono::steady_clock::now();
-    std::atomic<size_t> next{0};
-    std::mutex mu;
-    Totals tot;
-    std::string environment;   // the first problem of the environment; it stops the campaign
-    auto report = [&](const campaign::Scenario &s, const campaign::Outcome &o) {
-        std::lock_guard<std::mutex> lock(mu);
-        if (!o.environment.empty()) {
-            if (environment.empty())
-                environment = "scenario " + std::to_string(o.index) + ": " + o.environment;
-            g_stop = 1;
-            return;
-        }
-        tot.count(s, o);
-        for (const std::string &l : o.log)
-            std::printf("%s\n", l.c_str());
-        if (!o.failures.empty()) {
-            bool failed = false;
-            for (const auto &f : o.failures) {
-                std::string k = f.first;
-                for (const char *run : {"rerun ", "base run "})
-                    if (k.rfind(run, 0) == 0)
-                        k = k.substr(std::strlen(run));
-                bool isKnown = std::find(allowed.begin(), allowed.end(), k) != allowed.end();
-                failed = failed || !isKnown;
-                (isKnown ? tot.known : tot.failures)[f.first]++;
-                std::printf("%s scenario %llu: %s: %s\n", isKnown ? "KNOWN" : "FAILED", (unsigned long long)o.index,
-                            f.first.c_str(), f.second.c_str());
-            }
-            (failed ? tot.failedScenarios : tot.knownScenarios)++;
-            std::printf("  faults: %s\n", s.describe().c_str());
-            std::printf("  replay: %s\n", o.replay[0].c_str());
-            for (size_t i = 1; i < o.replay.size(); i++)
-                std::printf("          %s\n", o.replay[i].c_str());
-        }
-        if (!singleOpt->count() && tot.scenarios % 250 == 0)
-            std::fprintf(stderr, "campaign: %llu of %zu scenarios done\n", (unsigned long long)tot.scenarios,
-                         indices.size());
-        std::fflush(stdout);
-    };
-
-    std::vector<std::thread> workers;
-    for (unsigned j = 0; j < jobs; j++)
-        workers.emplace_back([&] {
-            while (!g_stop) {
-                size_t i = next++;
-                if (i >= indices.size())
-                    return;
-                campaign::Scenario s = campaign::makeScenario(seed, indices[i]);
-                campaign::Outcome o = campaign::runScenario(s, setup);
-                report(s, o);
-            }
-        });
-    for (std::thread &w : workers)
-        w.join();
+    // The payload and the runner are checked once, by a clean run, before
+    // any scenario blames the utility for them.
+    std::string refused;
+    int refusal = campaign::checkRunner(setup, refused);
+    if (refusal != 0 && !g_stop) {
+        leaveWorkDir(setup);
+        std::fprintf(stderr, "campaign: %s\n", refused.c_str());
+        return refusal;
+    }
+    Reporter reporter(allowed, singleOpt->count() != 0, indices.size());
+    runScenarios(seed, indices, jobs, setup, reporter);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (setup.keepFiles)
-        std::printf("campaign: files kept in %s\n", setup.workDir.c_str());
-    else
-        removeScenarioFolder(setup.workDir);
-
-    if (g_stop)
-        std::printf("\ncampaign: stopped after %llu of %zu scenarios\n", (unsigned long long)tot.scenarios,
-                    indices.size());
-    std::printf("\ncampaign: seed %llu, %llu scenarios, %u jobs, %.1f s\n", (unsigned long long)seed,
-                (unsigned long long)tot.scenarios, jobs, secs);
-    tot.print();
-    std::fflush(stdout);
-    if (!environment.empty()) {
-        std::fprintf(stderr, "campaign: environment: %s\n", environment.c_str());
-        return kExitEnvironment;
-    }
-    if (g_signal) {
-        std::fprintf(stderr, "campaign: environment: stopped by signal %d (%s)\n", int(g_signal),
-                     strsignal(int(g_signal)));
-        return kExitEnvironment;
-    }
-    return tot.failedScenarios ? 1 : 0;
+    leaveWorkDir(setup);
+    return reporter.conclude(seed, jobs, secs);
 }

@@ -165,6 +165,15 @@ private:
     void checkBbt();
     bool loadCopy(int block, const char *name, const uint8_t *pattern, uint8_t *table);
     void checkTables();
+    // The steps of checkTables: the first block of the table partition the
+    // table in use holds good (-1: none); its three pages read; the partition
+    // table (pages 0 and 1) and the meta record (page 2) checked, each
+    // giving its state for the status line; the meta record's ranges taken.
+    int tableBlock() const;
+    void readTablePages(uint32_t blk, uint8_t *meta, PageState st[3]);
+    std::string checkPartitionTable(int blk, const PageState st[3], bool noImages);
+    bool checkMetaRecord(int blk, PageState st, const uint8_t *meta, bool noImages, std::string &state);
+    void takeMetaRanges(const uint8_t *meta);
     void checkPartition(int id);
 
     struct Walk {
@@ -342,90 +351,113 @@ void Checker::checkTables()
     }
     std::memset(ptb_, 0xFF, sizeof ptb_);
 
+    // A payload without images leaves nothing to record: no table, wherever
+    // it would have gone, is then no inconsistency.
+    bool noImages = exp_.images.empty() && !exp_.hasDtb;
     const Range &pr = plan_[kTablePartition];
-    int blk = -1;
-    for (uint32_t b = pr.start; b < pr.start + pr.count; b++)
-        if (walkClass(b) == kGood) {
-            blk = (int)b;
-            break;
-        }
+    int blk = tableBlock();
     if (blk < 0) {
-        finding(fmt("partition table: no good block in %s", blockSpan(pr.start, pr.start + pr.count - 1).c_str()));
+        if (!noImages)
+            finding(fmt("partition table: no good block in %s", blockSpan(pr.start, pr.start + pr.count - 1).c_str()));
         line("partition table: none; meta record: none");
         return;
     }
 
-    uint8_t spare[kSpareBytes];
     PageState st[3];
     uint8_t meta[kMetaBytes];
-    bool noImages = exp_.images.empty() && !exp_.hasDtb;
+    readTablePages((uint32_t)blk, meta, st);
+    std::string tableState = checkPartitionTable(blk, st, noImages), metaState;
+    if (checkMetaRecord(blk, st[2], meta, noImages, metaState))
+        takeMetaRanges(meta);
+    line("partition table: " + tableState + "; meta record: " + metaState);
+}
+
+int Checker::tableBlock() const
+{
+    const Range &pr = plan_[kTablePartition];
+    for (uint32_t b = pr.start; b < pr.start + pr.count; b++)
+        if (walkClass(b) == kGood)
+            return (int)b;
+    return -1;
+}
+
+void Checker::readTablePages(uint32_t blk, uint8_t *meta, PageState st[3])
+{
+    uint8_t spare[kSpareBytes];
     for (uint32_t pg = 0; pg < 3; pg++) {
-        st[pg] = readPage((uint32_t)blk, pg, pg < 2 ? ptb_ + kMainBytes * pg : meta, spare);
+        st[pg] = readPage(blk, pg, pg < 2 ? ptb_ + kMainBytes * pg : meta, spare);
         if (st[pg] == PageState::Uncorrectable)
-            finding(fmt("%s: block %d page %u uncorrectable", pg < 2 ? "partition table" : "meta record", blk, pg));
+            finding(fmt("%s: block %u page %u uncorrectable", pg < 2 ? "partition table" : "meta record", blk, pg));
     }
-    std::string tableState, metaState;
-    if (st[0] == PageState::Uncorrectable || st[1] == PageState::Uncorrectable) {
-        tableState = "unreadable";
-    } else if (st[0] == PageState::Erased && st[1] == PageState::Erased) {
-        // A payload without images leaves nothing to record.
+}
+
+std::string Checker::checkPartitionTable(int blk, const PageState st[3], bool noImages)
+{
+    if (st[0] == PageState::Uncorrectable || st[1] == PageState::Uncorrectable)
+        return "unreadable";
+    if (st[0] == PageState::Erased && st[1] == PageState::Erased) {
         if (!noImages)
             finding(fmt("partition table: none in block %d (pages 0 and 1 erased)", blk));
-        tableState = "none";
-    } else {
-        tablePresent_ = true;
-        tableState = fmt("block %d", blk);
-        for (int i = 0; i < kNumFwPartitions; i++) {
-            uint32_t m = le32(ptb_ + 28 * i + 24);
-            if (m != kTableMagic)
-                finding(fmt("partition table: entry %d has magic 0x%08X, not 0x%08X", i, m, kTableMagic));
-        }
-        if (le32(ptb_ + 1524) != kTableMagic)
-            finding(fmt("partition table: parameter block has magic 0x%08X, not 0x%08X", le32(ptb_ + 1524),
-                        kTableMagic));
+        return "none";
     }
+    tablePresent_ = true;
+    for (int i = 0; i < kNumFwPartitions; i++) {
+        uint32_t m = le32(ptb_ + 28 * i + 24);
+        if (m != kTableMagic)
+            finding(fmt("partition table: entry %d has magic 0x%08X, not 0x%08X", i, m, kTableMagic));
+    }
+    if (le32(ptb_ + 1524) != kTableMagic)
+        finding(fmt("partition table: parameter block has magic 0x%08X, not 0x%08X", le32(ptb_ + 1524), kTableMagic));
+    return fmt("block %d", blk);
+}
 
-    bool metaOk = false;
-    if (st[2] == PageState::Erased) {
+bool Checker::checkMetaRecord(int blk, PageState st, const uint8_t *meta, bool noImages, std::string &state)
+{
+    if (st == PageState::Erased) {
         if (!noImages)
             finding(fmt("meta record: none in block %d (page 2 erased)", blk));
-        metaState = "none";
-    } else if (st[2] == PageState::Uncorrectable) {
-        metaState = "unreadable";
-    } else {
-        uint32_t magic = le32(meta + 600), stored = le32(meta + kMetaCrcOffset);
-        uint8_t copy[kMetaCrcCover];
-        std::memcpy(copy, meta, kMetaCrcCover);
-        std::memset(copy + kMetaCrcOffset, 0, 4);
-        uint32_t crc = crc32Of(copy, kMetaCrcCover);
-        if (magic != kMetaMagic) {
-            finding(fmt("meta record: magic 0x%08X, not 0x%08X", magic, kMetaMagic));
-            metaState = "bad magic";
-        } else if (crc != stored) {
-            finding(fmt("meta record: CRC 0x%08X stored, 0x%08X computed", stored, crc));
-            metaState = "bad CRC";
-        } else {
-            metaOk = true;
-            metaState = fmt("block %d page 2, CRC correct", blk);
-        }
+        state = "none";
+        return false;
     }
-    if (metaOk) {
-        for (int i = 0; i < kNumPartitions; i++) {
-            Range r{le32(meta + 40 * i), le32(meta + 40 * i + 4)};
-            if (i < kNumFwPartitions && (r.start != plan_[i].start || r.count != plan_[i].count))
-                finding(fmt("meta record: %s range is [%u, +%u), the plan gives [%u, +%u)", partName(i).c_str(),
-                            r.start, r.count, plan_[i].start, plan_[i].count));
-            if (r.count != 0 && (r.start >= kBlocks || r.count > kBlocks - r.start)) {
-                finding(fmt("meta record: %s range [%u, +%u) reaches past the device", partName(i).c_str(), r.start,
-                            r.count));
-                r.start = std::min(r.start, kBlocks);
-                r.count = kBlocks - r.start;
-            }
-            ranges_[i] = r;
-            haveRange_[i] = true;
-        }
+    if (st == PageState::Uncorrectable) {
+        state = "unreadable";
+        return false;
     }
-    line("partition table: " + tableState + "; meta record: " + metaState);
+    uint32_t magic = le32(meta + 600), stored = le32(meta + kMetaCrcOffset);
+    uint8_t copy[kMetaCrcCover];
+    std::memcpy(copy, meta, kMetaCrcCover);
+    std::memset(copy + kMetaCrcOffset, 0, 4);
+    uint32_t crc = crc32Of(copy, kMetaCrcCover);
+    if (magic != kMetaMagic) {
+        finding(fmt("meta record: magic 0x%08X, not 0x%08X", magic, kMetaMagic));
+        state = "bad magic";
+        return false;
+    }
+    if (crc != stored) {
+        finding(fmt("meta record: CRC 0x%08X stored, 0x%08X computed", stored, crc));
+        state = "bad CRC";
+        return false;
+    }
+    state = fmt("block %d page 2, CRC correct", blk);
+    return true;
+}
+
+void Checker::takeMetaRanges(const uint8_t *meta)
+{
+    for (int i = 0; i < kNumPartitions; i++) {
+        Range r{le32(meta + 40 * i), le32(meta + 40 * i + 4)};
+        if (i < kNumFwPartitions && (r.start != plan_[i].start || r.count != plan_[i].count))
+            finding(fmt("meta record: %s range is [%u, +%u), the plan gives [%u, +%u)", partName(i).c_str(), r.start,
+                        r.count, plan_[i].start, plan_[i].count));
+        if (r.count != 0 && (r.start >= kBlocks || r.count > kBlocks - r.start)) {
+            finding(fmt("meta record: %s range [%u, +%u) reaches past the device", partName(i).c_str(), r.start,
+                        r.count));
+            r.start = std::min(r.start, kBlocks);
+            r.count = kBlocks - r.start;
+        }
+        ranges_[i] = r;
+        haveRange_[i] = true;
+    }
 }
 
 Checker::Walk Checker::walk(Range r, uint32_t imgLen, const std::vector<uint8_t> *expect) const
