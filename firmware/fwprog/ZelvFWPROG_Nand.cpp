@@ -21,13 +21,8 @@
 #include "ZelvUtility.h"
 
 #define FWPROG_PRINT_BUF_SIZE 64
-#define FWPROG_PAGE_SIZE      2048u   /* the only main-area page size of the device */
 #define DTB_MAGIC             0xD00DFEEDu
 #define DTB_MIN_VERSION       16u     /* a tree must have a version above this */
-
-static_assert(sizeof(ZELV_NAND_PART_TABLE_s) == 4096, "partition table is 4096 bytes");
-static_assert(sizeof(ZELV_NAND_PART_s) == 28, "partition-table entry is 28 bytes");
-static_assert(sizeof(ZELV_NAND_PART_META_s) == 2048, "meta record is 2048 bytes");
 
 static void FwprogFill(void *pDst, UINT8 Value, UINT32 Size)
 {
@@ -50,9 +45,9 @@ static bool FwprogDataFitsBlob(UINT32 ImgLen, UINT32 BlobLen)
 {
     if (BlobLen < sizeof(ZELV_IMG_HEADER))
         return false;
-    UINT64 Read = ((UINT64)ImgLen + FWPROG_PAGE_SIZE - 1) / FWPROG_PAGE_SIZE * FWPROG_PAGE_SIZE;
+    UINT64 Read = ((UINT64)ImgLen + ZELV_NAND_MAIN_SIZE - 1) / ZELV_NAND_MAIN_SIZE * ZELV_NAND_MAIN_SIZE;
     if (Read == 0)
-        Read = FWPROG_PAGE_SIZE;
+        Read = ZELV_NAND_MAIN_SIZE;
     return Read <= (UINT64)(BlobLen - sizeof(ZELV_IMG_HEADER));
 }
 

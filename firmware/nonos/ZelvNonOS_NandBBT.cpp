@@ -33,9 +33,9 @@ ZELV_NAND_BBT_TRIED_s g_BbtTried = { NAND_BBT_NO_BLOCK, NAND_BBT_NO_BLOCK };
 #define NAND_BBT_FROM_MIRR 2
 
 /* Module buffers, shared by every operation here (DMA targets: cache-line aligned). */
-static UINT8 PageBuf[2048] __attribute__((aligned(32)));
+static UINT8 PageBuf[ZELV_NAND_MAIN_SIZE] __attribute__((aligned(32)));
 static UINT8 SpareBuf[128] __attribute__((aligned(32)));
-static UINT8 CheckBuf[2048] __attribute__((aligned(32)));
+static UINT8 CheckBuf[ZELV_NAND_MAIN_SIZE] __attribute__((aligned(32)));
 
 /* Blocks of the device that the table holds. */
 static UINT32 NandBbtBlocks(const ZELV_NAND_DEV_s *pDev)
