@@ -1,10 +1,12 @@
 // Where the host build keeps what the firmware hands to DMA, and what the
 // model does with a bus address outside it.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FlashFixture.h"
 #include "FwprogImages.h"
@@ -152,4 +154,19 @@ TEST(HostDma, PayloadLargerThanTheArenaIsNotLoaded)
     fwtest::clearImages();
     images.install();
     EXPECT_EQ(begin_bst_image, 0u);
+}
+
+// The test rig's loader does not hand a test a payload that was not loaded:
+// with the arena full, the load is the calling test's failure.
+TEST(HostDma, RigLoaderFailsTheTestWhenTheArenaIsFull)
+{
+    std::vector<void *> taken;
+    for (size_t size = zelvhost::arenaSpan().size; size >= 1; size /= 2)
+        while (void *p = zelvhost::dmaAlloc(size))
+            taken.push_back(p);
+    EXPECT_NONFATAL_FAILURE(fwtest::load({fwtest::image(fwpack::BST, 100)}), "do not fit the host's DMA arena");
+    EXPECT_EQ(begin_bst_image, 0u);
+    for (void *p : taken)
+        zelvhost::dmaFree(p);
+    fwtest::clearImages();
 }
