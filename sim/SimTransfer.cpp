@@ -12,6 +12,12 @@ static constexpr uint32_t kDataWindow = 0xE0000000u;
 // The main bytes of one ECC sector.
 static constexpr uint32_t kSectorBytes = 512;
 
+// How a write to one of two memory ranges was refused, for its model error.
+static const char *writeRefusal(Memory &mem, uint32_t a, size_t aLen, uint32_t b, size_t bLen)
+{
+    return (mem.readOnly(a, aLen) || mem.readOnly(b, bLen)) ? "is read-only memory" : "is not in memory";
+}
+
 std::optional<TransferEngine::Plan> TransferEngine::plan(uint32_t dmaCtrl)
 {
     const NandGeometry &g = path_.chip().geometry();
@@ -140,7 +146,8 @@ bool TransferEngine::readPages(const Plan &p, EccScan &ecc)
             }
         }
         if (!mem.write(mAddr, page_.data(), g.mainBytes) || !mem.write(sAddr, page_.data() + g.mainBytes, g.spareBytes)) {
-            path_.error("read target 0x%08X or 0x%08X is not in memory", mAddr, sAddr);
+            path_.error("read target 0x%08X or 0x%08X %s", mAddr, sAddr,
+                        writeRefusal(mem, mAddr, g.mainBytes, sAddr, g.spareBytes));
             return false;
         }
     }
@@ -203,7 +210,8 @@ void TransferEngine::complete(const Plan &p, const EccScan &ecc, bool failed, co
     Memory &mem = path_.soc().mem();
     if ((p.main.status && !mem.write32(p.main.status, mainStatus)) ||
         (p.spare.status && !mem.write32(p.spare.status, spareStatus))) {
-        path_.error("descriptor report word 0x%08X or 0x%08X is not in memory", p.main.status, p.spare.status);
+        path_.error("descriptor report word 0x%08X or 0x%08X %s", p.main.status, p.spare.status,
+                    writeRefusal(mem, p.main.status, 4, p.spare.status, 4));
         return;
     }
     path_.fdma().finish(mainStatus, spareStatus);
