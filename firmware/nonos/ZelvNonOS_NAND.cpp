@@ -330,7 +330,7 @@ int NandMarkBlock(UINT32 Block)
 
 void ZelvNonOS_NandOutputBadBlock(UINT32 Block, int Type)
 {
-    if (NandBlockIsSkipped(Type))
+    if (Type & NAND_BLOCK_INITIAL_BAD)
         ZelvNonOS_UartPrintf("\r\ninitial bad block found. <block %d>", Block);
     else if (Type & NAND_BLOCK_LATE_BAD)
         ZelvNonOS_UartPrintf("\r\nlate developed bad block found. <block %d>", Block);
