@@ -284,7 +284,7 @@ UINT32 ZelvFWPROG_NandCheckLaterBoot(UINT32 Programmed, UINT8 *const *ppImage, U
     UINT32 Moved = 0;
     UINT32 Unrecorded = 0;
     int TableRead;
-    int LookOnly = g_NandLookOnly;
+    int WasMarkingNothing;
 
     *pUnrecorded = 0;
     Programmed &= (1u << ZELV_NUM_FW_ONLY_PARTITION) - 1;
@@ -295,14 +295,14 @@ UINT32 ZelvFWPROG_NandCheckLaterBoot(UINT32 Programmed, UINT8 *const *ppImage, U
      * Every read here only looks: a failed one marks nothing and starts no
      * table rewrite, it only makes the check conclude what a later boot would.
      */
-    g_NandLookOnly = 1;
+    WasMarkingNothing = ZelvNonOS_NandSetReadsMarkNothing(1);
     NandBbtLaterBootTable(LaterBbt);
 
     /* The table read here is the one a later boot reads only when both take the same block for it. */
     TableRead = FwprogBlocksAgree(ZelvNAND_FwPartInfo.StartBlk[ZELV_PARTITION_TABLE],
                                   ZelvNAND_FwPartInfo.NumBlks[ZELV_PARTITION_TABLE], ZELV_NAND_PTB_SIZE) &&
                 ZelvNonOS_NandGetPartTable(&Ptb) >= 0;
-    g_NandLookOnly = LookOnly;
+    (void)ZelvNonOS_NandSetReadsMarkNothing(WasMarkingNothing);
 
     for (int i = 0; i < ZELV_NUM_FW_ONLY_PARTITION; i++) {
         if ((Programmed & (1u << i)) == 0)

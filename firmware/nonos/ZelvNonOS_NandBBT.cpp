@@ -399,7 +399,7 @@ void NandBbtLaterBootTable(UINT8 *pTable)
     ZELV_NAND_BBT_DESC_s Main = g_MainBbtDesc;
     ZELV_NAND_BBT_DESC_s Mirr = g_MirrBbtDesc;
     int Exist = BBT_EXIST;
-    int LookOnly = g_NandLookOnly;
+    int WasMarkingNothing;
 
     /*
      * As at bring-up: queries read the marks, g_Bbt starts all good, the table
@@ -409,12 +409,12 @@ void NandBbtLaterBootTable(UINT8 *pTable)
     memcpy(RunBbt, g_Bbt, sizeof(g_Bbt));
     memset(g_Bbt, 0, sizeof(g_Bbt));
     BBT_EXIST = -1;
-    g_NandLookOnly = 1;
+    WasMarkingNothing = ZelvNonOS_NandSetReadsMarkNothing(1);
     (void)NandBbtSearch(&Main);
     (void)NandBbtSearch(&Mirr);
     if (NandBbtLoad(&Main, &Mirr) == NAND_BBT_FROM_NONE)
         (void)NandBbtScan(0);
-    g_NandLookOnly = LookOnly;
+    (void)ZelvNonOS_NandSetReadsMarkNothing(WasMarkingNothing);
     memcpy(pTable, g_Bbt, sizeof(g_Bbt));
     memcpy(g_Bbt, RunBbt, sizeof(g_Bbt));
     BBT_EXIST = Exist;
