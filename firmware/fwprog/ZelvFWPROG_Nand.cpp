@@ -129,14 +129,12 @@ static const UINT8 *FwprogFindDtb(UINT32 *pDtbLen)
 }
 
 /* The Linux partition's last block holds the device tree: the kernel must
- * leave it free. The embedded tree, when there is one, is programmed there and
- * the block is taken from the kernel's range; -2 when the kernel has no room. */
-static int FwprogPlaceDtb(const ZELV_IMG_HEADER *pHeader, UINT32 StartBlk, UINT32 *pNumBlks)
+ * leave it free. Whether the kernel's NumBlks blocks hold the image and that
+ * block; when they do not, it says so on the console. */
+static bool FwprogKernelLeavesDtbBlock(const ZELV_IMG_HEADER *pHeader, UINT32 NumBlks)
 {
     char PrintBuf[FWPROG_PRINT_BUF_SIZE];
-    UINT32 NumBlks = *pNumBlks;
 
-    bool Room = false;
     if (NumBlks != 0) {
         UINT32 BlkBytes = (UINT32)ZelvFW_PartitionSize[ZELV_PARTITION_LINUX_KERNEL] / NumBlks;
         if (BlkBytes != 0) {
@@ -144,28 +142,34 @@ static int FwprogPlaceDtb(const ZELV_IMG_HEADER *pHeader, UINT32 StartBlk, UINT3
             if (pHeader->ImgLen % BlkBytes)
                 Needed++;
             Needed++;
-            Room = NumBlks >= Needed;
+            if (NumBlks >= Needed)
+                return true;
         }
     }
-    if (!Room) {
-        snprintf(PrintBuf, sizeof(PrintBuf), "Please reserve 1 block for Linux DTB! %s",
-                 ZelvNAND_PartitionName[ZELV_PARTITION_LINUX_KERNEL]);
-        ZelvNonOS_UartPrintf(PrintBuf, FWPROG_PRINT_BUF_SIZE);
-        return -2;
-    }
+    snprintf(PrintBuf, sizeof(PrintBuf), "Please reserve 1 block for Linux DTB! %s",
+             ZelvNAND_PartitionName[ZELV_PARTITION_LINUX_KERNEL]);
+    ZelvNonOS_UartPrintf(PrintBuf, FWPROG_PRINT_BUF_SIZE);
+    return false;
+}
 
+/* Programs the embedded device tree, when there is one, into the last of the
+ * kernel's NumBlks blocks from StartBlk; returns the blocks left to the
+ * kernel. A tree that fails to program is not reported: the kernel still
+ * leaves its block alone. */
+static UINT32 FwprogProgramDtb(UINT32 StartBlk, UINT32 NumBlks)
+{
     UINT32 DtbLen = 0;
     const UINT8 *pTree = FwprogFindDtb(&DtbLen);
-    if (pTree != NULL) {
-        ZelvNonOS_UartPrintf("\r\nDTB found in firmware!");
-        ZelvNonOS_UartPrintf("\r\nProgram DTB to the last block of Linux partition!\r\n");
-        (void)ZelvNonOS_NandProgBlock((UINT8 *)pTree, DtbLen, StartBlk + NumBlks - 1, 1, NandOutputProgress, NULL);
-        *pNumBlks = NumBlks - 1;
-    } else {
+
+    if (pTree == NULL) {
         ZelvNonOS_UartPrintf("\r\nDTB is not found in firmware!");
         ZelvNonOS_UartPrintf("\r\nLinux can't be booted!\r\n");
+        return NumBlks;
     }
-    return 0;
+    ZelvNonOS_UartPrintf("\r\nDTB found in firmware!");
+    ZelvNonOS_UartPrintf("\r\nProgram DTB to the last block of Linux partition!\r\n");
+    (void)ZelvNonOS_NandProgBlock((UINT8 *)pTree, DtbLen, StartBlk + NumBlks - 1, 1, NandOutputProgress, NULL);
+    return NumBlks - 1;
 }
 
 /* A table whose firmware entries lack the magic is not current: start over,
@@ -221,9 +225,9 @@ int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len)
     }
 
     if (PartID == ZELV_PARTITION_LINUX_KERNEL) {
-        RetVal = FwprogPlaceDtb(pHeader, StartBlk, &NumBlks);
-        if (RetVal < 0)
-            return RetVal;
+        if (!FwprogKernelLeavesDtbBlock(pHeader, NumBlks))
+            return -2;
+        NumBlks = FwprogProgramDtb(StartBlk, NumBlks);
     }
 
     RetVal = ZelvNonOS_NandProgBlock(pImage + sizeof(ZELV_IMG_HEADER), pHeader->ImgLen, StartBlk, NumBlks,
