@@ -13,6 +13,7 @@ namespace {
 
 struct Range {
     uint32_t base, size;
+    bool writable;
 };
 
 struct Registry {
@@ -26,13 +27,26 @@ Registry &registry()
     return r;
 }
 
+// Whether [addr, addr+len) lies inside one registered range that allows the access.
+bool inRange(uint32_t addr, size_t len, bool forWrite)
+{
+    if (addr == 0 || len > 0xFFFFFFFFu - addr)
+        return false;
+    Registry &r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    for (const Range &x : r.ranges)
+        if (addr >= x.base && addr - x.base <= x.size && len <= x.size - (addr - x.base))
+            return x.writable || !forWrite;
+    return false;
+}
+
 } // namespace
 
-void HostMemory::addRange(uintptr_t base, size_t size)
+void HostMemory::addRange(uintptr_t base, size_t size, bool writable)
 {
     Registry &r = registry();
     std::lock_guard<std::mutex> g(r.lock);
-    r.ranges.push_back({static_cast<uint32_t>(base), static_cast<uint32_t>(size)});
+    r.ranges.push_back({static_cast<uint32_t>(base), static_cast<uint32_t>(size), writable});
 }
 
 void HostMemory::removeRange(uintptr_t base)
@@ -44,17 +58,11 @@ void HostMemory::removeRange(uintptr_t base)
                    r.ranges.end());
 }
 
-bool HostMemory::known(uint32_t addr, size_t len)
-{
-    if (addr == 0 || len > 0xFFFFFFFFu - addr)
-        return false;
-    Registry &r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
-    for (const Range &x : r.ranges)
-        if (addr >= x.base && addr - x.base <= x.size && len <= x.size - (addr - x.base))
-            return true;
-    return false;
-}
+bool HostMemory::known(uint32_t addr, size_t len) { return inRange(addr, len, false); }
+
+bool HostMemory::writable(uint32_t addr, size_t len) { return inRange(addr, len, true); }
+
+bool HostMemory::readOnly(uint32_t addr, size_t len) { return known(addr, len) && !writable(addr, len); }
 
 bool HostMemory::read(uint32_t addr, void *dst, size_t len)
 {
@@ -66,7 +74,7 @@ bool HostMemory::read(uint32_t addr, void *dst, size_t len)
 
 bool HostMemory::write(uint32_t addr, const void *src, size_t len)
 {
-    if (!known(addr, len))
+    if (!writable(addr, len))
         return false;
     std::memcpy(reinterpret_cast<void *>(static_cast<uintptr_t>(addr)), src, len);
     return true;

@@ -12,52 +12,70 @@ static constexpr uint32_t kDataWindow = 0xE0000000u;
 // The main bytes of one ECC sector.
 static constexpr uint32_t kSectorBytes = 512;
 
-std::optional<TransferEngine::Plan> TransferEngine::plan(uint32_t dmaCtrl)
+// How a write to one of two memory ranges was refused, for its model error.
+static const char *writeRefusal(Memory &mem, uint32_t a, size_t aLen, uint32_t b, size_t bLen)
+{
+    return (mem.readOnly(a, aLen) || mem.readOnly(b, bLen)) ? "is read-only memory" : "is not in memory";
+}
+
+// The blocks are set up for a split-mode page transfer: the FIO's DMA address
+// written, the flash DMA engine started, both split-mode words alike and
+// fitting the page's sectors, the spare area enabled in the NAND controller.
+bool TransferEngine::checkSetup()
 {
     const NandGeometry &g = path_.chip().geometry();
     const FioCtrl &fio = path_.fio();
     const FlashDma &fdma = path_.fdma();
     const NandCtrl &nand = path_.nand();
-    Plan p;
-    p.program = (dmaCtrl & FioCtrl::kDmaReadMem) != 0;
-    const uint32_t count = dmaCtrl & FioCtrl::kDmaCountMask;
 
     if (!fio.dmaAddrSet()) {
         path_.error("page transfer started without a DmaAddr write");
-        return std::nullopt;
+        return false;
     }
     if (!fdma.armed()) {
         path_.error("page transfer started before the flash DMA engine was started (Main.Ctrl)");
-        return std::nullopt;
+        return false;
     }
     const uint32_t dsm = fio.dsmCtrl();
     if (!(dsm & FioCtrl::kDsmSplit)) {
         path_.error("one-buffer page transfers are not modelled (FIO DsmCtrl 0x%08X)", dsm);
-        return std::nullopt;
+        return false;
     }
     if (fdma.dsmCtrl() != dsm) {
         path_.error("split-mode words differ: FIO DsmCtrl 0x%08X, flash DMA DsmCtrl 0x%08X", dsm, fdma.dsmCtrl());
-        return std::nullopt;
+        return false;
     }
     const uint32_t spareJump = (dsm >> FioCtrl::kDsmSpareJumpShift) & FioCtrl::kDsmJumpMask;
     const uint32_t mainJump = (dsm >> FioCtrl::kDsmMainJumpShift) & FioCtrl::kDsmJumpMask;
     const uint32_t spareSector = g.spareBytes / g.sectorsPerPage();
     if ((1u << mainJump) != kSectorBytes || (1u << spareJump) != spareSector) {
         path_.error("split-mode word 0x%08X does not fit sectors of %u + %u bytes", dsm, kSectorBytes, spareSector);
-        return std::nullopt;
+        return false;
     }
     if (!nand.spareEnabled()) {
         path_.error("split page transfer with SpareEnable clear in Ctrl 0x%08X", nand.ctrl());
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+// The two descriptors, read from memory into the plan: single ones, the data
+// window on their flash side, the main one's direction that of the transfer,
+// sizes of the same whole number of pages, their sum the FIO's byte count.
+bool TransferEngine::readDescriptors(uint32_t dmaCtrl, Plan &p)
+{
+    const NandGeometry &g = path_.chip().geometry();
+    const FlashDma &fdma = path_.fdma();
+    const uint32_t count = dmaCtrl & FioCtrl::kDmaCountMask;
     Memory &mem = path_.soc().mem();
+
     if (!mem.read(fdma.mainDesc(), &p.main, sizeof p.main) || !mem.read(fdma.spareDesc(), &p.spare, sizeof p.spare)) {
         path_.error("descriptor at 0x%08X or 0x%08X is not in memory", fdma.mainDesc(), fdma.spareDesc());
-        return std::nullopt;
+        return false;
     }
     if (p.main.next != 0 || p.spare.next != 0) {
         path_.error("descriptor chains are not modelled");
-        return std::nullopt;
+        return false;
     }
     const char *kind = p.program ? "program" : "read";
     uint32_t mainFlash = p.program ? p.main.dest : p.main.src, spareFlash = p.program ? p.spare.dest : p.spare.src;
@@ -66,12 +84,12 @@ std::optional<TransferEngine::Plan> TransferEngine::plan(uint32_t dmaCtrl)
     if (mainFlash != kDataWindow || spareFlash != kDataWindow) {
         path_.error("%s descriptors give 0x%08X and 0x%08X as the flash side, not the data window 0x%08X", kind,
                     mainFlash, spareFlash, kDataWindow);
-        return std::nullopt;
+        return false;
     }
     uint32_t dir = p.main.ctrl & (FlashDma::kDescReadMem | FlashDma::kDescWriteMem);
     if (dir != (p.program ? FlashDma::kDescReadMem : FlashDma::kDescWriteMem)) {
         path_.error("main descriptor control 0x%08X does not match a %s", p.main.ctrl, kind);
-        return std::nullopt;
+        return false;
     }
     p.mainLen = p.main.size;
     p.spareLen = p.spare.size;
@@ -79,31 +97,51 @@ std::optional<TransferEngine::Plan> TransferEngine::plan(uint32_t dmaCtrl)
         p.mainLen / g.mainBytes != p.spareLen / g.spareBytes) {
         path_.error("descriptor sizes %u + %u are not the same whole number of pages of %u + %u bytes", p.mainLen,
                     p.spareLen, g.mainBytes, g.spareBytes);
-        return std::nullopt;
+        return false;
     }
     if (((p.mainLen + p.spareLen) & FioCtrl::kDmaCountMask) != count) {
         path_.error("FIO byte count %u does not match the descriptors (%u + %u)", count, p.mainLen, p.spareLen);
-        return std::nullopt;
+        return false;
     }
-    uint64_t addr = nand.flashAddr(fio.dmaAddr());
     p.pages = p.mainLen / g.mainBytes;
+    return true;
+}
+
+// Where on the chip the plan's pages lie, and the ECC that goes with them: a
+// page boundary with all the pages inside the chip, ECC only as BCH and only
+// on a geometry the code supports.
+bool TransferEngine::placePages(Plan &p)
+{
+    const NandGeometry &g = path_.chip().geometry();
+    const FioCtrl &fio = path_.fio();
+
+    uint64_t addr = path_.nand().flashAddr(fio.dmaAddr());
     if (addr % g.mainBytes != 0 || addr / g.mainBytes + p.pages > g.pages()) {
         path_.error("flash address 0x%" PRIX64 " for %u pages is not a page boundary inside the chip", addr, p.pages);
-        return std::nullopt;
+        return false;
     }
     p.page = static_cast<uint32_t>(addr / g.mainBytes);
     const uint32_t fioCtrl = fio.ctrl();
     if (fioCtrl & FioCtrl::kCtrlEcc) {
         if (!(fioCtrl & FioCtrl::kCtrlBch)) {
             path_.error("ECC without BCH is not modelled (FioCtrl 0x%08X)", fioCtrl);
-            return std::nullopt;
+            return false;
         }
         p.eccBits = (fioCtrl & FioCtrl::kCtrlBch8) ? 8 : 6;
         if (!path_.ecc()) {
             path_.error("ECC on a page geometry the BCH code does not support");
-            return std::nullopt;
+            return false;
         }
     }
+    return true;
+}
+
+std::optional<TransferEngine::Plan> TransferEngine::plan(uint32_t dmaCtrl)
+{
+    Plan p;
+    p.program = (dmaCtrl & FioCtrl::kDmaReadMem) != 0;
+    if (!checkSetup() || !readDescriptors(dmaCtrl, p) || !placePages(p))
+        return std::nullopt;
     return p;
 }
 
@@ -140,7 +178,8 @@ bool TransferEngine::readPages(const Plan &p, EccScan &ecc)
             }
         }
         if (!mem.write(mAddr, page_.data(), g.mainBytes) || !mem.write(sAddr, page_.data() + g.mainBytes, g.spareBytes)) {
-            path_.error("read target 0x%08X or 0x%08X is not in memory", mAddr, sAddr);
+            path_.error("read target 0x%08X or 0x%08X %s", mAddr, sAddr,
+                        writeRefusal(mem, mAddr, g.mainBytes, sAddr, g.spareBytes));
             return false;
         }
     }
@@ -162,8 +201,6 @@ bool TransferEngine::programPages(const Plan &p, bool &failed)
         }
         if (p.eccBits)
             path_.ecc()->encode(p.eccBits, page_.data(), page_.data() + g.mainBytes);
-        if (failed)
-            continue;   // the chip stops at the first failing page
         if (!chip.program(p.page + i, page_.data(), nand.writeProtect()))
             return false;   // power cut
         uint8_t s = chip.status();
@@ -173,6 +210,8 @@ bool TransferEngine::programPages(const Plan &p, bool &failed)
         if (s & NandChip::kStatusNotProtected)   // a refused program does not reach the array
             path_.opPhase(TimeCause::Array, uint64_t(g.times.pageProgramNs) * 1000);
         path_.opPhase(TimeCause::Bus, nand.statusReadPs());
+        if (failed)
+            break;   // the chip stops at the first failing page: the pages after it are not read or sent
     }
     return true;
 }
@@ -203,7 +242,8 @@ void TransferEngine::complete(const Plan &p, const EccScan &ecc, bool failed, co
     Memory &mem = path_.soc().mem();
     if ((p.main.status && !mem.write32(p.main.status, mainStatus)) ||
         (p.spare.status && !mem.write32(p.spare.status, spareStatus))) {
-        path_.error("descriptor report word 0x%08X or 0x%08X is not in memory", p.main.status, p.spare.status);
+        path_.error("descriptor report word 0x%08X or 0x%08X %s", p.main.status, p.spare.status,
+                    writeRefusal(mem, p.main.status, 4, p.spare.status, 4));
         return;
     }
     path_.fdma().finish(mainStatus, spareStatus);

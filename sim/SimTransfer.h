@@ -65,7 +65,13 @@ private:
     };
     PageBus pageBus(bool program) const;
 
+    // The plan of the transfer a DmaCtrl write starts, in three steps that
+    // each refuse what they check as a model error: the blocks' set-up, the
+    // descriptors, the pages' place on the chip.
     std::optional<Plan> plan(uint32_t dmaCtrl);
+    bool checkSetup();
+    bool readDescriptors(uint32_t dmaCtrl, Plan &p);
+    bool placePages(Plan &p);
     bool readPages(const Plan &p, EccScan &ecc);
     bool programPages(const Plan &p, bool &failed);
     void complete(const Plan &p, const EccScan &ecc, bool failed, const DmaFault *fault);

@@ -21,13 +21,8 @@
 #include "ZelvUtility.h"
 
 #define FWPROG_PRINT_BUF_SIZE 64
-#define FWPROG_PAGE_SIZE      2048u   /* the only main-area page size of the device */
 #define DTB_MAGIC             0xD00DFEEDu
 #define DTB_MIN_VERSION       16u     /* a tree must have a version above this */
-
-static_assert(sizeof(ZELV_NAND_PART_TABLE_s) == 4096, "partition table is 4096 bytes");
-static_assert(sizeof(ZELV_NAND_PART_s) == 28, "partition-table entry is 28 bytes");
-static_assert(sizeof(ZELV_NAND_PART_META_s) == 2048, "meta record is 2048 bytes");
 
 static void FwprogFill(void *pDst, UINT8 Value, UINT32 Size)
 {
@@ -50,9 +45,9 @@ static bool FwprogDataFitsBlob(UINT32 ImgLen, UINT32 BlobLen)
 {
     if (BlobLen < sizeof(ZELV_IMG_HEADER))
         return false;
-    UINT64 Read = ((UINT64)ImgLen + FWPROG_PAGE_SIZE - 1) / FWPROG_PAGE_SIZE * FWPROG_PAGE_SIZE;
+    UINT64 Read = ((UINT64)ImgLen + ZELV_NAND_MAIN_SIZE - 1) / ZELV_NAND_MAIN_SIZE * ZELV_NAND_MAIN_SIZE;
     if (Read == 0)
-        Read = FWPROG_PAGE_SIZE;
+        Read = ZELV_NAND_MAIN_SIZE;
     return Read <= (UINT64)(BlobLen - sizeof(ZELV_IMG_HEADER));
 }
 
@@ -134,14 +129,12 @@ static const UINT8 *FwprogFindDtb(UINT32 *pDtbLen)
 }
 
 /* The Linux partition's last block holds the device tree: the kernel must
- * leave it free. The embedded tree, when there is one, is programmed there and
- * the block is taken from the kernel's range; -2 when the kernel has no room. */
-static int FwprogPlaceDtb(const ZELV_IMG_HEADER *pHeader, UINT32 StartBlk, UINT32 *pNumBlks)
+ * leave it free. Whether the kernel's NumBlks blocks hold the image and that
+ * block; when they do not, it says so on the console. */
+static bool FwprogKernelLeavesDtbBlock(const ZELV_IMG_HEADER *pHeader, UINT32 NumBlks)
 {
     char PrintBuf[FWPROG_PRINT_BUF_SIZE];
-    UINT32 NumBlks = *pNumBlks;
 
-    bool Room = false;
     if (NumBlks != 0) {
         UINT32 BlkBytes = (UINT32)ZelvFW_PartitionSize[ZELV_PARTITION_LINUX_KERNEL] / NumBlks;
         if (BlkBytes != 0) {
@@ -149,28 +142,34 @@ static int FwprogPlaceDtb(const ZELV_IMG_HEADER *pHeader, UINT32 StartBlk, UINT3
             if (pHeader->ImgLen % BlkBytes)
                 Needed++;
             Needed++;
-            Room = NumBlks >= Needed;
+            if (NumBlks >= Needed)
+                return true;
         }
     }
-    if (!Room) {
-        snprintf(PrintBuf, sizeof(PrintBuf), "Please reserve 1 block for Linux DTB! %s",
-                 ZelvNAND_PartitionName[ZELV_PARTITION_LINUX_KERNEL]);
-        ZelvNonOS_UartPrintf(PrintBuf, FWPROG_PRINT_BUF_SIZE);
-        return -2;
-    }
+    snprintf(PrintBuf, sizeof(PrintBuf), "Please reserve 1 block for Linux DTB! %s",
+             ZelvNAND_PartitionName[ZELV_PARTITION_LINUX_KERNEL]);
+    ZelvNonOS_UartPrintf(PrintBuf, FWPROG_PRINT_BUF_SIZE);
+    return false;
+}
 
+/* Programs the embedded device tree, when there is one, into the last of the
+ * kernel's NumBlks blocks from StartBlk; returns the blocks left to the
+ * kernel. A tree that fails to program is not reported: the kernel still
+ * leaves its block alone. */
+static UINT32 FwprogProgramDtb(UINT32 StartBlk, UINT32 NumBlks)
+{
     UINT32 DtbLen = 0;
     const UINT8 *pTree = FwprogFindDtb(&DtbLen);
-    if (pTree != NULL) {
-        ZelvNonOS_UartPrintf("\r\nDTB found in firmware!");
-        ZelvNonOS_UartPrintf("\r\nProgram DTB to the last block of Linux partition!\r\n");
-        (void)ZelvNonOS_NandProgBlock((UINT8 *)pTree, DtbLen, StartBlk + NumBlks - 1, 1, NandOutputProgress, NULL);
-        *pNumBlks = NumBlks - 1;
-    } else {
+
+    if (pTree == NULL) {
         ZelvNonOS_UartPrintf("\r\nDTB is not found in firmware!");
         ZelvNonOS_UartPrintf("\r\nLinux can't be booted!\r\n");
+        return NumBlks;
     }
-    return 0;
+    ZelvNonOS_UartPrintf("\r\nDTB found in firmware!");
+    ZelvNonOS_UartPrintf("\r\nProgram DTB to the last block of Linux partition!\r\n");
+    (void)ZelvNonOS_NandProgBlock((UINT8 *)pTree, DtbLen, StartBlk + NumBlks - 1, 1, NandOutputProgress, NULL);
+    return NumBlks - 1;
 }
 
 /* A table whose firmware entries lack the magic is not current: start over,
@@ -226,9 +225,9 @@ int ZelvFWPROG_NandPart(int PartID, UINT8 *pImage, UINT32 Len)
     }
 
     if (PartID == ZELV_PARTITION_LINUX_KERNEL) {
-        RetVal = FwprogPlaceDtb(pHeader, StartBlk, &NumBlks);
-        if (RetVal < 0)
-            return RetVal;
+        if (!FwprogKernelLeavesDtbBlock(pHeader, NumBlks))
+            return -2;
+        NumBlks = FwprogProgramDtb(StartBlk, NumBlks);
     }
 
     RetVal = ZelvNonOS_NandProgBlock(pImage + sizeof(ZELV_IMG_HEADER), pHeader->ImgLen, StartBlk, NumBlks,
@@ -289,7 +288,7 @@ UINT32 ZelvFWPROG_NandCheckLaterBoot(UINT32 Programmed, UINT8 *const *ppImage, U
     UINT32 Moved = 0;
     UINT32 Unrecorded = 0;
     int TableRead;
-    int LookOnly = g_NandLookOnly;
+    int WasMarkingNothing;
 
     *pUnrecorded = 0;
     Programmed &= (1u << ZELV_NUM_FW_ONLY_PARTITION) - 1;
@@ -300,14 +299,14 @@ UINT32 ZelvFWPROG_NandCheckLaterBoot(UINT32 Programmed, UINT8 *const *ppImage, U
      * Every read here only looks: a failed one marks nothing and starts no
      * table rewrite, it only makes the check conclude what a later boot would.
      */
-    g_NandLookOnly = 1;
+    WasMarkingNothing = ZelvNonOS_NandSetReadsMarkNothing(1);
     NandBbtLaterBootTable(LaterBbt);
 
     /* The table read here is the one a later boot reads only when both take the same block for it. */
     TableRead = FwprogBlocksAgree(ZelvNAND_FwPartInfo.StartBlk[ZELV_PARTITION_TABLE],
                                   ZelvNAND_FwPartInfo.NumBlks[ZELV_PARTITION_TABLE], ZELV_NAND_PTB_SIZE) &&
                 ZelvNonOS_NandGetPartTable(&Ptb) >= 0;
-    g_NandLookOnly = LookOnly;
+    (void)ZelvNonOS_NandSetReadsMarkNothing(WasMarkingNothing);
 
     for (int i = 0; i < ZELV_NUM_FW_ONLY_PARTITION; i++) {
         if ((Programmed & (1u << i)) == 0)

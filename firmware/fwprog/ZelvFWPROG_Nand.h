@@ -3,8 +3,9 @@
 #define ZELV_FWPROG_NAND_H
 
 #include "ZelvTypes.h"
+#include "ZelvRTSL_NAND.h"
 
-#define ZELV_BST_MAX_LEN 2048u       /* the bootstrap must fit its one page */
+#define ZELV_BST_MAX_LEN ZELV_NAND_MAIN_SIZE   /* the bootstrap must fit its one page */
 
 /*
  * Checks the image whose 256-byte header is at pImage (data behind it), programs

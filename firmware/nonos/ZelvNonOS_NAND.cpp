@@ -25,7 +25,7 @@
 #define NAND_STATUS_BIT31 0x80000000u
 
 ZELV_NAND_MARK_NEST_s g_NandMarkNest = { 0, { 0, 0, 0, 0 } };
-int g_NandLookOnly = 0;
+static int NandReadsMarkNothing = 0;
 
 static inline int NandMisaligned(const void *p)
 {
@@ -132,7 +132,7 @@ int ZelvNonOS_NandRead(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMai
     if (Area >= NAND_AREA_MAIN_ECC) {
         if (ZelvRTSL_FioParseEccRpt(pDev, pSpareTmp, Pages) < 0) {
             ZelvNonOS_UartPrintf("\r\n%s ECC error", pName);
-            if (!g_NandLookOnly)
+            if (!NandReadsMarkNothing)
                 (void)NandMarkBlock(Block);
             RetStatus = -1;
         }
@@ -144,6 +144,14 @@ int ZelvNonOS_NandRead(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMai
     }
 
     return RetStatus;
+}
+
+int ZelvNonOS_NandSetReadsMarkNothing(int On)
+{
+    int Was = NandReadsMarkNothing;
+
+    NandReadsMarkNothing = On;
+    return Was;
 }
 
 int NandStatusParse(UINT32 Status)
@@ -330,7 +338,7 @@ int NandMarkBlock(UINT32 Block)
 
 void ZelvNonOS_NandOutputBadBlock(UINT32 Block, int Type)
 {
-    if (NandBlockIsSkipped(Type))
+    if (Type & NAND_BLOCK_INITIAL_BAD)
         ZelvNonOS_UartPrintf("\r\ninitial bad block found. <block %d>", Block);
     else if (Type & NAND_BLOCK_LATE_BAD)
         ZelvNonOS_UartPrintf("\r\nlate developed bad block found. <block %d>", Block);

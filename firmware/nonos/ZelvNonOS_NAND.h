@@ -34,12 +34,13 @@ typedef struct _ZELV_NAND_MARK_NEST_s_ {
 extern ZELV_NAND_MARK_NEST_s g_NandMarkNest;
 
 /*
- * Reads that only look: while g_NandLookOnly is set, a read that fails
- * prints its line and returns its failure but marks nothing, so that reading
- * the flash as a later boot would (the end-of-run check) changes neither the
- * flash nor the run's bad-block table.
+ * Reads that mark nothing: while the setting is on, a read that fails prints
+ * its line and returns its failure but marks no block, so that reading the
+ * flash as a later boot would (the end-of-run check) changes neither the
+ * flash nor the run's bad-block table. Sets it and returns the setting it
+ * replaced, which the caller hands back here when it is done.
  */
-extern int g_NandLookOnly;
+int  ZelvNonOS_NandSetReadsMarkNothing(int On);
 
 /* Bring-up: reset, ID, configuration, write-protect pin, bad-block table, plans. */
 int  ZelvNonOS_NandInit(const ZELV_NAND_DEV_INFO_s *pNandDevInfo);

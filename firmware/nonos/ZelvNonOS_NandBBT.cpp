@@ -28,14 +28,16 @@ ZELV_NAND_BBT_NEST_s g_BbtNest = { 0, 0 };
 ZELV_NAND_BBT_TRIED_s g_BbtTried = { NAND_BBT_NO_BLOCK, NAND_BBT_NO_BLOCK };
 
 /* Where NandBbtLoad took the table from. */
-#define NAND_BBT_FROM_NONE 0
-#define NAND_BBT_FROM_MAIN 1
-#define NAND_BBT_FROM_MIRR 2
+typedef enum _NAND_BBT_SOURCE_e_ {
+    NAND_BBT_FROM_NONE,   /* neither copy could be loaded */
+    NAND_BBT_FROM_MAIN,
+    NAND_BBT_FROM_MIRR
+} NAND_BBT_SOURCE_e;
 
 /* Module buffers, shared by every operation here (DMA targets: cache-line aligned). */
-static UINT8 PageBuf[2048] __attribute__((aligned(32)));
+static UINT8 PageBuf[ZELV_NAND_MAIN_SIZE] __attribute__((aligned(32)));
 static UINT8 SpareBuf[128] __attribute__((aligned(32)));
-static UINT8 CheckBuf[2048] __attribute__((aligned(32)));
+static UINT8 CheckBuf[ZELV_NAND_MAIN_SIZE] __attribute__((aligned(32)));
 
 /* Blocks of the device that the table holds. */
 static UINT32 NandBbtBlocks(const ZELV_NAND_DEV_s *pDev)
@@ -52,6 +54,23 @@ static UINT32 *NandBbtTriedBlock(const ZELV_NAND_BBT_DESC_s *pDesc)
     if (pDesc == &g_MirrBbtDesc)
         return &g_BbtTried.Mirr;
     return NULL;
+}
+
+/*
+ * The block a copy's write passes over for the other copy, described by
+ * pOtherDesc: the block that copy holds, or else the one its last write tried
+ * (none for no other copy, or one of neither copy that holds no block).
+ */
+static UINT32 NandBbtOtherCopyBlock(const ZELV_NAND_BBT_DESC_s *pOtherDesc)
+{
+    const UINT32 *pTried;
+
+    if (pOtherDesc == NULL)
+        return NAND_BBT_NO_BLOCK;
+    if (pOtherDesc->Block != NAND_BBT_NO_BLOCK)
+        return pOtherDesc->Block;
+    pTried = NandBbtTriedBlock(pOtherDesc);
+    return (pTried != NULL) ? *pTried : NAND_BBT_NO_BLOCK;
 }
 
 int NandBbtClassIn(const UINT8 *pTable, UINT32 Block)
@@ -218,11 +237,8 @@ int NandBbtWrite(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDes
          * copy's block (the one it holds, or else the one its last write
          * tried) are passed over.
          */
-        const UINT32 *pOtherTried = (pMirrDesc != NULL) ? NandBbtTriedBlock(pMirrDesc) : NULL;
-        UINT32 Other = NAND_BBT_NO_BLOCK;
+        UINT32 Other = NandBbtOtherCopyBlock(pMirrDesc);
 
-        if (pMirrDesc != NULL)
-            Other = (pMirrDesc->Block != NAND_BBT_NO_BLOCK || pOtherTried == NULL) ? pMirrDesc->Block : *pOtherTried;
         for (k = 0; k < pMainDesc->MaxSearchBlks && k < Total; k++) {
             UINT32 Cand = Total - 1 - k;
             if (ZelvNonOS_NandBbtIsBadBlock(Cand) == NAND_BLOCK_INITIAL_BAD)
@@ -290,7 +306,7 @@ int NandBbtWrite(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDes
  * missing or its page cannot be read. NAND_BBT_FROM_NONE when neither copy
  * could be loaded (g_Bbt then holds what it held).
  */
-static int NandBbtLoad(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDesc)
+static NAND_BBT_SOURCE_e NandBbtLoad(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pMirrDesc)
 {
     if (pMainDesc->Block != NAND_BBT_NO_BLOCK && NandBbtRead(pMainDesc) == 0)
         return NAND_BBT_FROM_MAIN;
@@ -317,7 +333,7 @@ int NandBbtCheckCreate(ZELV_NAND_BBT_DESC_s *pMainDesc, ZELV_NAND_BBT_DESC_s *pM
         return NandBbtWrite(pMirrDesc, pMainDesc);
     case NAND_BBT_FROM_MIRR:
         return NandBbtWrite(pMainDesc, pMirrDesc);
-    default:
+    case NAND_BBT_FROM_NONE:
         break;
     }
 
@@ -399,7 +415,7 @@ void NandBbtLaterBootTable(UINT8 *pTable)
     ZELV_NAND_BBT_DESC_s Main = g_MainBbtDesc;
     ZELV_NAND_BBT_DESC_s Mirr = g_MirrBbtDesc;
     int Exist = BBT_EXIST;
-    int LookOnly = g_NandLookOnly;
+    int WasMarkingNothing;
 
     /*
      * As at bring-up: queries read the marks, g_Bbt starts all good, the table
@@ -409,12 +425,12 @@ void NandBbtLaterBootTable(UINT8 *pTable)
     memcpy(RunBbt, g_Bbt, sizeof(g_Bbt));
     memset(g_Bbt, 0, sizeof(g_Bbt));
     BBT_EXIST = -1;
-    g_NandLookOnly = 1;
+    WasMarkingNothing = ZelvNonOS_NandSetReadsMarkNothing(1);
     (void)NandBbtSearch(&Main);
     (void)NandBbtSearch(&Mirr);
     if (NandBbtLoad(&Main, &Mirr) == NAND_BBT_FROM_NONE)
         (void)NandBbtScan(0);
-    g_NandLookOnly = LookOnly;
+    (void)ZelvNonOS_NandSetReadsMarkNothing(WasMarkingNothing);
     memcpy(pTable, g_Bbt, sizeof(g_Bbt));
     memcpy(g_Bbt, RunBbt, sizeof(g_Bbt));
     BBT_EXIST = Exist;

@@ -19,15 +19,27 @@ extern const char *const ZelvNAND_PartitionName[ZELV_NUM_FW_PARTITION + 1];
 
 #define NAND_STAGING_SIZE 16384
 
-/* The records go to the flash in whole pages, read from their staging buffers. */
-static_assert(NAND_STAGING_SIZE % 2048 == 0 && NAND_STAGING_SIZE >= ZELV_NAND_PTB_SIZE,
-              "the table's staging buffer holds its pages whole");
-static_assert(ZELV_NAND_PTB_SIZE % 2048 == 0 && ZELV_NAND_META_SIZE % 2048 == 0, "both records are whole pages");
-
 /* The table on its way to the flash. */
 static UINT8 PtbPageData[NAND_STAGING_SIZE] __attribute__((aligned(32)));
 /* The meta record on its way to the flash, then its read-back. */
 static UINT8 MetaPageData[NAND_STAGING_SIZE] __attribute__((aligned(32)));
+
+/* Bytes that whole pages of the device's main area take for a record of Bytes. */
+static constexpr UINT32 NandWholePagesBytes(UINT32 Bytes)
+{
+    return (Bytes + ZELV_NAND_MAIN_SIZE - 1) / ZELV_NAND_MAIN_SIZE * ZELV_NAND_MAIN_SIZE;
+}
+
+/* Block programming reads the table from its staging buffer in whole pages. */
+static_assert(sizeof(PtbPageData) >= NandWholePagesBytes(sizeof(ZELV_NAND_PART_TABLE_s)),
+              "the table's staging buffer holds the table's pages whole");
+/* The meta record is programmed from its staging buffer and read back into it in whole pages. */
+static_assert(sizeof(MetaPageData) >= NandWholePagesBytes(sizeof(ZELV_NAND_PART_META_s)),
+              "the meta record's staging buffer holds the record's pages whole");
+/* The readers read whole pages straight into the caller's table and record. */
+static_assert(sizeof(ZELV_NAND_PART_TABLE_s) % ZELV_NAND_MAIN_SIZE == 0 &&
+                  sizeof(ZELV_NAND_PART_META_s) % ZELV_NAND_MAIN_SIZE == 0,
+              "the table and the meta record are whole pages");
 
 static UINT32 NandPagesFor(UINT32 Bytes, UINT32 MainSize)
 {
@@ -50,12 +62,13 @@ static UINT32 NandPtbBlock(void)
 
 /*
  * Page geometry of the two records. The records are read straight into the
- * caller's buffers, so only main areas that divide the record sizes are
- * served (the device configuration accepts 2048 bytes only).
+ * caller's buffers, so only main areas that divide both record sizes are
+ * served (the device configuration accepts ZELV_NAND_MAIN_SIZE only).
  */
 static int NandRecordPagesOk(UINT32 MainSize)
 {
-    return MainSize != 0 && MainSize <= ZELV_NAND_META_SIZE;
+    return MainSize != 0 && sizeof(ZELV_NAND_PART_TABLE_s) % MainSize == 0 &&
+           sizeof(ZELV_NAND_PART_META_s) % MainSize == 0;
 }
 
 int ZelvNonOS_NandGetPartTable(ZELV_NAND_PART_TABLE_s *pTable)

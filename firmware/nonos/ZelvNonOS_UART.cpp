@@ -82,7 +82,6 @@ typedef struct {
     int  Precision;
     int  PrecisionFromArgument;
     int  AltFormat;
-    int  LongInteger;
     char Conv;   /* folded to lower case; '\0' when the format ends before the conversion letter */
 } UART_CONV_SPEC_s;
 
@@ -108,7 +107,6 @@ static const char *UartParseSpec(const char *p, UART_CONV_SPEC_s *pSpec)
     pSpec->Precision = UART_PRECISION_NONE;
     pSpec->PrecisionFromArgument = 0;
     pSpec->AltFormat = 0;
-    pSpec->LongInteger = 0;
 
     if (*p == '-') {
         pSpec->LeftBound = 1;
@@ -127,10 +125,8 @@ static const char *UartParseSpec(const char *p, UART_CONV_SPEC_s *pSpec)
         pSpec->AltFormat = 1;
         p++;
     }
-    if (*p == 'l') {
-        pSpec->LongInteger = 1;   /* every argument is one 32-bit word */
-        p++;
-    }
+    if (*p == 'l')
+        p++;   /* the length modifier changes nothing: every argument is one 32-bit word */
 
     pSpec->Conv = *p;
     if (pSpec->Conv == '\0')

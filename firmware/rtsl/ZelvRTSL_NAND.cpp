@@ -11,7 +11,7 @@
  * confirm, 4-byte ID, 3 page and 2 column address cycles. */
 #define NAND_DEFAULT_CTRL 0x03E00300u
 
-static char DummyWriteMainBuffer[2048];
+static char DummyWriteMainBuffer[ZELV_NAND_MAIN_SIZE];
 static char DummyWriteSpareBuffer[128];
 
 ZELV_NAND_HOST_s *ZelvRTSL_NandGetHost(void)
@@ -103,7 +103,7 @@ void ZelvRTSL_NandDBDevConfig(ZELV_NAND_DEV_s *pDev, const ZELV_NAND_DEV_INFO_s 
     if (pInfo->EccBits >= 1 && pInfo->EccBits <= 5)
         pInfo->EccBits = 6;
 
-    if (MainSize != 2048)
+    if (MainSize != ZELV_NAND_MAIN_SIZE)
         ZELV_HALT();
 
     if (pInfo->EccBits == 8) {

@@ -7,6 +7,9 @@
 
 #include "ZelvTypes.h"
 
+/* Main-area bytes of one page: the only size the device configuration accepts. */
+#define ZELV_NAND_MAIN_SIZE 2048u
+
 /* Device size codes of a table entry. */
 typedef enum _ZELV_NAND_SIZE_e_ : UINT8 {
     ZELV_NAND_SIZE_64M_BITS = 0,

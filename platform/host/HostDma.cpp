@@ -2,6 +2,7 @@
 
 #include "SimMemory.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +33,19 @@ constexpr uint32_t kStep = 0x01000000u;
 }
 
 // The program's loaded segments: below kDmaLimit, or the process stops here.
-// Each is DMA memory (the firmware's globals are among them).
+// Each is DMA memory (the firmware's globals are among them); the DMA may
+// write only the writable ones, less the part that the loader makes
+// read-only once it has relocated it.
 int registerSegment(struct dl_phdr_info *info, size_t, void *)
 {
+    uint64_t relroStart = 0, relroEnd = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+        if (ph.p_type == PT_GNU_RELRO) {
+            relroStart = uint64_t(info->dlpi_addr) + ph.p_vaddr;
+            relroEnd = relroStart + ph.p_memsz;
+        }
+    }
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr) &ph = info->dlpi_phdr[i];
         if (ph.p_type != PT_LOAD || ph.p_memsz == 0)
@@ -44,7 +55,18 @@ int registerSegment(struct dl_phdr_info *info, size_t, void *)
         if (end > kDmaLimit)
             die("the program's segment at 0x%08X-0x%08X reaches 0x%08X or above, where nothing handed to DMA may lie",
                 uint32_t(start), uint32_t(end - 1), kDmaLimit);
-        sim::HostMemory::addRange(uintptr_t(start), size_t(end - start));
+        if (!(ph.p_flags & PF_W)) {
+            sim::HostMemory::addRange(uintptr_t(start), size_t(end - start), false);
+            continue;
+        }
+        // Below, inside and above the read-only part (each piece when it is not empty).
+        const uint64_t roStart = std::clamp(relroStart, start, end), roEnd = std::clamp(relroEnd, roStart, end);
+        if (roStart > start)
+            sim::HostMemory::addRange(uintptr_t(start), size_t(roStart - start));
+        if (roEnd > roStart)
+            sim::HostMemory::addRange(uintptr_t(roStart), size_t(roEnd - roStart), false);
+        if (end > roEnd)
+            sim::HostMemory::addRange(uintptr_t(roEnd), size_t(end - roEnd));
     }
     return 1;   // the first object is the program itself; the libraries hold nothing of the firmware's
 }

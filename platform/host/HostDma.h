@@ -15,7 +15,9 @@
 //    buffers of the runners, rigs and tests are taken.
 //
 // Both are registered with sim::HostMemory, which refuses every other bus
-// address instead of reading whatever lies there. A process whose image or
+// address instead of reading whatever lies there. The image's code and
+// constants are registered read-only: the model's DMA reads them, and a
+// write there is refused instead of faulting the process. A process whose image or
 // arena cannot be placed so stops at start-up with a message.
 #ifndef PLATFORM_HOST_HOSTDMA_H
 #define PLATFORM_HOST_HOSTDMA_H

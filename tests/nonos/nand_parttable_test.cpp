@@ -219,3 +219,37 @@ TEST(NandPartTable, NoGoodBlockInThePartition)
     EXPECT_NE(out.find("\r\nGet ptb failed"), std::string::npos);
     EXPECT_NE(out.find("\r\nSet ptb failed"), std::string::npos);
 }
+
+// A main-area size that does not divide both records is not served: the
+// readers would read whole pages past the caller's record. Nothing is read,
+// and both records come back as a failed read leaves them.
+TEST(NandPartTable, ReadersRefuseAPageSizeThatDoesNotDivideTheRecords)
+{
+    for (UINT16 mainSize : {UINT16(0), UINT16(1536), UINT16(3072), UINT16(4096)}) {
+        SCOPED_TRACE(mainSize);
+        Rig rig;
+        rig.init();
+        static ZELV_NAND_PART_TABLE_s ptb;
+        static ZELV_NAND_PART_META_s meta;
+        int get = 0, getMeta = 0;
+        const uint64_t reads = rig.chip().counters().pageReads;
+        rig.run([&] {
+            ZELV_NAND_DEV_s *pDev = ZelvRTSL_NandGetDev();
+            const UINT16 was = pDev->DevLogicInfo.MainSize;
+            pDev->DevLogicInfo.MainSize = mainSize;
+            get = ZelvNonOS_NandGetPartTable(&ptb);
+            getMeta = ZelvNonOS_NandGetMeta(&meta);
+            pDev->DevLogicInfo.MainSize = was;
+        });
+        EXPECT_EQ(get, -2);
+        EXPECT_EQ(getMeta, -5);
+        EXPECT_EQ(rig.chip().counters().pageReads, reads);
+        const std::vector<uint8_t> t(reinterpret_cast<uint8_t *>(&ptb), reinterpret_cast<uint8_t *>(&ptb + 1));
+        const std::vector<uint8_t> m(reinterpret_cast<uint8_t *>(&meta), reinterpret_cast<uint8_t *>(&meta + 1));
+        EXPECT_EQ(t, std::vector<uint8_t>(sizeof ptb, 0xFF));
+        EXPECT_EQ(m, std::vector<uint8_t>(sizeof meta, 0xFF));
+        const std::string out = rig.take();
+        EXPECT_NE(out.find("\r\nGet ptb failed"), std::string::npos) << out;
+        EXPECT_NE(out.find("\r\nGet meta failed"), std::string::npos) << out;
+    }
+}

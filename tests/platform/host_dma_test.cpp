@@ -1,10 +1,12 @@
 // Where the host build keeps what the firmware hands to DMA, and what the
 // model does with a bus address outside it.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FlashFixture.h"
 #include "FwprogImages.h"
@@ -17,6 +19,9 @@
 namespace {
 
 uint32_t addrOf(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// One page of the program's constants: read-only to the host.
+alignas(32) const uint8_t kConstPage[2048] = {0x5A, 0xA5, 0x3C};
 
 // An address the address map leaves as it is and that lies in memory the
 // model knows, for n bytes.
@@ -90,8 +95,9 @@ TEST(HostDma, BlocksAreKnownForTheirBytesAndLifetime)
 }
 
 // The model refuses a transfer whose buffer lies outside the memory it
-// knows, as a model error naming the bus address and the trace position,
-// instead of reading or writing whatever lies there.
+// knows, or a read into the program's read-only memory, as a model error
+// naming the bus address and the trace position, instead of reading or
+// writing whatever lies there.
 TEST(HostDma, ModelRefusesAnUnknownBusAddress)
 {
     void *heap = std::aligned_alloc(32, 4096);
@@ -104,15 +110,19 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
     }
     void *freed = zelvhost::dmaAlloc(4096);
     zelvhost::dmaFree(freed);
+    const uint32_t codePage = addrOf(reinterpret_cast<const void *>(&addrOf)) & ~4095u;
     const struct {
         const char *what;
         uint32_t cpu, bus;   // the buffer's CPU address and the bus address the firmware gives for it
         bool program;
+        const char *refusal;
     } cases[] = {
-        {"program from the heap", addrOf(heap), addrOf(heap), true},
-        {"read into the heap", addrOf(heap), addrOf(heap), false},
-        {"program from a freed arena block", addrOf(freed), addrOf(freed), true},
-        {"read into the window the map moves", 0xEF000100u, 0xDFFE0100u, false},
+        {"program from the heap", addrOf(heap), addrOf(heap), true, "is not in memory"},
+        {"read into the heap", addrOf(heap), addrOf(heap), false, "is not in memory"},
+        {"program from a freed arena block", addrOf(freed), addrOf(freed), true, "is not in memory"},
+        {"read into the window the map moves", 0xEF000100u, 0xDFFE0100u, false, "is not in memory"},
+        {"read into the program's constants", addrOf(kConstPage), addrOf(kConstPage), false, "is read-only memory"},
+        {"read into the program's code", codePage, codePage, false, "is read-only memory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,12 +141,32 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
         std::snprintf(bus, sizeof bus, "0x%08X", c.bus);
         const std::string &msg = f.soc.endMessage();
         EXPECT_NE(msg.find(bus), std::string::npos) << msg;
-        EXPECT_NE(msg.find("is not in memory"), std::string::npos) << msg;
+        EXPECT_NE(msg.find(c.refusal), std::string::npos) << msg;
         EXPECT_NE(msg.find("(trace position "), std::string::npos) << msg;
         EXPECT_EQ(f.soc.flash().chip().counters().pagePrograms, 0u);
         EXPECT_TRUE(std::all_of((uint8_t *)heap, (uint8_t *)heap + 4096, [](uint8_t b) { return b == 0x3C; }));
     }
     std::free(heap);
+    EXPECT_EQ(kConstPage[0], 0x5A);
+}
+
+// The program's read-only memory is memory to the model's DMA for reading:
+// a page programmed from the program's constants reads back as they are.
+TEST(HostDma, ModelProgramsFromTheProgramsConstants)
+{
+    FlashFixture f;
+    ASSERT_TRUE(f.configure());
+    zelvhost::DmaBuffer back(2048);
+    PageResult prog, read;
+    ASSERT_EQ(f.run([&] {
+                  prog = programPages(4, 0, 1, const_cast<UINT8 *>(kConstPage), nullptr, NAND_AREA_MAIN_ECC);
+                  read = readPages(4, 0, 1, back.data(), nullptr, NAND_AREA_MAIN_ECC);
+              }),
+              sim::RunEnd::None)
+        << f.soc.endMessage();
+    EXPECT_EQ(prog.fioDma, 0);
+    EXPECT_EQ(read.ecc, 0);
+    EXPECT_EQ(back.bytes(), std::vector<uint8_t>(kConstPage, kConstPage + sizeof kConstPage));
 }
 
 // A payload the arena has no room for is not loaded: no image word points
@@ -152,4 +182,19 @@ TEST(HostDma, PayloadLargerThanTheArenaIsNotLoaded)
     fwtest::clearImages();
     images.install();
     EXPECT_EQ(begin_bst_image, 0u);
+}
+
+// The test rig's loader does not hand a test a payload that was not loaded:
+// with the arena full, the load is the calling test's failure.
+TEST(HostDma, RigLoaderFailsTheTestWhenTheArenaIsFull)
+{
+    std::vector<void *> taken;
+    for (size_t size = zelvhost::arenaSpan().size; size >= 1; size /= 2)
+        while (void *p = zelvhost::dmaAlloc(size))
+            taken.push_back(p);
+    EXPECT_NONFATAL_FAILURE(fwtest::load({fwtest::image(fwpack::BST, 100)}), "do not fit the host's DMA arena");
+    EXPECT_EQ(begin_bst_image, 0u);
+    for (void *p : taken)
+        zelvhost::dmaFree(p);
+    fwtest::clearImages();
 }

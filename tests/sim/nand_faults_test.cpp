@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "FaultOptions.h"
 #include "FlashFixture.h"
+#include "HostDma.h"
 #include "SimFaults.h"
 
 namespace {
@@ -173,6 +174,26 @@ TEST(NandChip, EraseAndProgramFailures)
     EXPECT_TRUE(f.soc.flash().chip().isErased(11 * 64)) << "a failed program leaves the page as it was";
     EXPECT_EQ(f.soc.flash().chip().counters().eraseFailures, 2u);
     EXPECT_EQ(f.soc.flash().chip().counters().programFailures, 2u);
+}
+
+// A program of several pages stops at the first that fails: the pages after
+// it are neither taken from memory nor programmed, and the transfer completes
+// with the failed status (here the second page's source is not memory at all).
+TEST(NandChip, MultiPageProgramStopsAtTheFailingPage)
+{
+    FlashFixture f;
+    sim::NandConfig cfg;
+    cfg.faults.programFails.push_back({9, 0, 0});
+    f.chip(cfg);
+    ASSERT_TRUE(f.configure());
+    zelvhost::DmaBuffer onePage(2048, 0x00), spare(128, 0xFF);
+    PageResult r;
+    auto end = f.run([&] { r = programPages(9, 0, 2, onePage.data(), spare.data(), NAND_AREA_MAIN_ECC); });
+    ASSERT_EQ(end, sim::RunEnd::None) << f.soc.endMessage();
+    EXPECT_EQ(r.status, 0x800000E1u);
+    EXPECT_EQ(r.fioDma, 0);
+    EXPECT_TRUE(f.soc.flash().chip().isErased(9 * 64 + 1));
+    EXPECT_EQ(f.soc.flash().chip().counters().programFailures, 1u);
 }
 
 TEST(NandChip, WriteProtectRefusesEraseAndProgram)

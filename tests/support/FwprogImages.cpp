@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HostDma.h"
+
 namespace fwtest {
 
 fwpack::ImageSpec image(fwpack::Slot slot, uint32_t length, uint64_t seed)
@@ -40,6 +42,10 @@ std::unique_ptr<zelvhost::LoadedImages> load(const fwpack::Payload &p)
     for (int i = 0; i < zelvhost::IMG_COUNT; ++i)
         r[i] = {p.slots[i].present, p.slots[i].begin, p.slots[i].end};
     auto l = std::make_unique<zelvhost::LoadedImages>(p.bytes.data(), p.bytes.size(), r);
+    // A payload the arena has no room for loads nothing: the test fails here,
+    // not later on a run that found no image.
+    EXPECT_TRUE(l->ok()) << p.bytes.size() << " bytes of images do not fit the host's DMA arena of "
+                         << zelvhost::arenaSpan().size << " bytes";
     l->install();
     return l;
 }
