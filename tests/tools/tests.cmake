@@ -39,7 +39,7 @@ if(TARGET campaign)
 endif()
 
 # Files and command lines of every host program: aliasing, whole outputs,
-# write errors, directories, the flash file's lock and temporary name,
+# write errors, directories, the flash file's lock and how it is made,
 # signals, numbers, the campaign's environment problems, the main job's own
 # options (the emulator's image cases skip without the target image).
 if(TARGET campaign AND TARGET fwcheck)
