@@ -32,6 +32,8 @@ printf 'keep' >keep.txt
 cp p.fwp p2.fwp
 mkdir dir
 ln -s /proc/self/fd/1 stdout.lnk
+# An input larger than the flash (sparse).
+truncate -s 1100M big.bin
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
 
@@ -84,6 +86,16 @@ cases=(
   "campaign: temporary folder a file|$CAMPAIGN --tmpdir $T/keep.txt|3|campaign: environment: $T/keep.txt: cannot hold the scenarios' folder (Not a directory)|true"
   "main job: flash is the script's|$SRC/scripts/run --nand x.nand|2|scripts/run: --nand is set by this script|[ ! -e x.nand ]"
   "main job: image is the script's|$SRC/scripts/run --seed 3 --image=x.bin|2|scripts/run: --image is set by this script|true"
+  # Command lines, input bounds, exceptions and standard output
+  "runner: payload from a device that never ends|$HOST --payload /dev/zero --nand f.nand|2|fwprog-host: /dev/zero: larger than 134217728 bytes, not a payload|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "checker: payload from a device that never ends|$FWCHECK f.nand /dev/zero|2|fwcheck: /dev/zero: larger than 134217728 bytes, not a payload|true"
+  "packer: manifest from a device that never ends|$FWPACK /dev/zero --payload new.fwp|2|fwpack: /dev/zero: larger than 134217728 bytes, not a manifest|[ ! -e new.fwp ]"
+  "campaign: payload from a device that never ends|$CAMPAIGN --payload /dev/zero --tmpdir $T/dir|2|campaign: /dev/zero: larger than 134217728 bytes, not a payload|[ -z \"\$(ls -A dir)\" ]"
+  "packer: manifest of 1100 MiB|$FWPACK big.bin --payload new.fwp|2|fwpack: big.bin: larger than 134217728 bytes, not a manifest|[ ! -e new.fwp ]"
+  "checker: payload of 1100 MiB|$FWCHECK f.nand big.bin|2|fwcheck: big.bin: larger than 134217728 bytes, not a payload|true"
+  "campaign: payload of 1100 MiB|$CAMPAIGN --payload big.bin --tmpdir $T/dir|2|campaign: big.bin: larger than 134217728 bytes, not a payload|[ -z \"\$(ls -A dir)\" ]"
+  "runner: empty payload|$HOST --payload /dev/null --nand f.nand|2|fwprog-host: /dev/null: empty, not a payload|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "checker: empty payload|$FWCHECK f.nand /dev/null|2|fwcheck: /dev/null: empty, not a payload|true"
 )
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
@@ -104,6 +116,7 @@ for c in "${cases[@]}"; do
   check "$name: no temporary file left" 'nolitter && nolitter dir'
   rm -f out err r.rec new.fwp dec.nand hex.nand
 done
+rm -f big.bin
 
 # A flash file that cannot be written whole (a file size limit standing in for
 # a full disk): exit 4 with the reason; no flash file appears, none is left.
