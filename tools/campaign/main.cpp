@@ -178,10 +178,10 @@ int main(int argc, char **argv)
     CLI::Option *singleOpt =
         hostio::addNumber(app, "--scenario", single, 0, UINT64_MAX, "run this one scenario alone, reporting every step");
     hostio::addNumber(app, "--jobs,-j", jobs, 1u, 256u, "scenarios run at once");
-    app.add_option("--fwprog-host", setup.fwprogHost, "host runner");
-    app.add_option("--fwcheck", setup.fwcheck, "flash checker, as named in replay lines");
-    app.add_option("--payload", setup.payload, "payload file (fwpack output)");
-    app.add_option("--tmpdir", tmp, "folder for the scenarios' files (default /dev/shm, else $TMPDIR or /tmp)");
+    hostio::addFile(app, "--fwprog-host", setup.fwprogHost, "host runner");
+    hostio::addFile(app, "--fwcheck", setup.fwcheck, "flash checker, as named in replay lines");
+    hostio::addFile(app, "--payload", setup.payload, "payload file (fwpack output)");
+    hostio::addFile(app, "--tmpdir", tmp, "folder for the scenarios' files (default /dev/shm, else $TMPDIR or /tmp)");
     hostio::addSeconds(app, "--timeout", setup.timeoutSeconds, 86400, "seconds after which a run counts as hung (default 60)");
     app.add_option("--allow", allowed,
                    "a failure kind that is reported but does not fail the campaign (a known fault); repeatable");

@@ -65,8 +65,8 @@ int main(int argc, char **argv)
 {
     CLI::App app{"Checks a programmed flash file against the images it should hold"};
     std::string flashPath, payloadPath;
-    app.add_option("flash", flashPath, "raw flash file (1024 blocks of 64 pages of 2048 + 64 bytes)")->required();
-    app.add_option("payload", payloadPath, "payload file (fwpack output) or image manifest")->required();
+    hostio::addFile(app, "flash", flashPath, "raw flash file (1024 blocks of 64 pages of 2048 + 64 bytes)")->required();
+    hostio::addFile(app, "payload", payloadPath, "payload file (fwpack output) or image manifest")->required();
     bool recordedOnly = false;
     app.add_flag("--recorded-only", recordedOnly,
                  "check only the images the partition table records: an image of the payload that is not recorded "

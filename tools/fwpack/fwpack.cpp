@@ -38,10 +38,10 @@ int main(int argc, char **argv)
 {
     CLI::App app{"Packs the utility's embedded images from a JSON manifest"};
     std::string manifest, payloadOut, asmOut, depOut;
-    app.add_option("manifest", manifest, "JSON image manifest")->required();
-    app.add_option("--payload", payloadOut, "payload file to write (loaded by the host runner)")->required();
-    app.add_option("--asm", asmOut, "assembly file to write (linked into the target image's .fwdata)");
-    app.add_option("--depfile", depOut, "make-style dependency file to write (manifest and data files)");
+    hostio::addFile(app, "manifest", manifest, "JSON image manifest")->required();
+    hostio::addFile(app, "--payload", payloadOut, "payload file to write (loaded by the host runner)")->required();
+    hostio::addFile(app, "--asm", asmOut, "assembly file to write (linked into the target image's .fwdata)");
+    hostio::addFile(app, "--depfile", depOut, "make-style dependency file to write (manifest and data files)");
     int st = hostio::parseCommandLine(app, "fwpack", argc, argv);
     if (st >= 0)
         return st;

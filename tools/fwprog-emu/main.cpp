@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     std::string imagePath = FWPROG_DEFAULT_IMAGE;
     uint64_t maxInstructions = emu::kDefaultMaxInstructions;
     uint32_t mpidr = 0;
-    app.add_option("--image", imagePath, "raw image, loaded at 0x00100000 (default: the reference target image)");
+    hostio::addFile(app, "--image", imagePath, "raw image, loaded at 0x00100000 (default: the reference target image)");
     hostio::addNumber(app, "--max-instructions", maxInstructions, 1, UINT64_MAX,
                       "end the run after about N instructions (default 5000000000)");
     CLI::Option *mpidrOpt = hostio::addNumber(app, "--mpidr", mpidr, 0, UINT32_MAX,

@@ -10,6 +10,7 @@
 //
 // Options, checks, summary and exit status are the emulator runner's: see
 // Runner.h.
+#include "CommandLine.h"
 #include "FwPayload.h"
 #include "HostDma.h"
 #include "HostImages.h"
@@ -30,7 +31,7 @@ int main(int argc, char **argv)
     CLI::App app{"Runs the NAND flash programming utility against the SoC model", kProg};
     runner::Options opt;
     std::string payloadPath = FWPROG_DEFAULT_PAYLOAD;
-    app.add_option("--payload", payloadPath, "payload file (fwpack output)");
+    hostio::addFile(app, "--payload", payloadPath, "payload file (fwpack output)");
     runner::addOptions(app, opt, false);
     int st = runner::parse(kProg, app, opt, argc, argv);
     if (st >= 0)
