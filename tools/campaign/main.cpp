@@ -15,11 +15,13 @@
 // missing or not started, the temporary folder not made or full (a runner
 // could not write its files), or a signal that stopped the campaign (the
 // scenarios in progress end, the totals so far are printed, the folder is
-// removed). One line on standard error says which.
+// removed), out of memory; 4 standard output could not be written. One line
+// on standard error says which.
 #include "Campaign.h"
 #include "CommandLine.h"
 #include "FwCheckInput.h"
 #include "HostFiles.h"
+#include "ProgramEnd.h"
 #include "Scenario.h"
 
 #include <CLI/CLI.hpp>
@@ -44,7 +46,7 @@
 
 namespace {
 
-constexpr int kExitEnvironment = 3;
+constexpr int kExitEnvironment = 3, kExitUnwritten = 4;
 constexpr uint64_t kMaxScenarios = 10000000;
 
 // Set by SIGINT or SIGTERM: no new scenario starts, the ones running finish
@@ -158,9 +160,7 @@ struct Totals {
     }
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     CLI::App app{"Runs seeded fault scenarios of the programming utility and checks what they leave on the flash"};
     uint64_t seed = 1, scenarios = 100, start = 0, single = 0;
@@ -277,7 +277,13 @@ int main(int argc, char **argv)
                 if (i >= indices.size())
                     return;
                 campaign::Scenario s = campaign::makeScenario(seed, indices[i]);
-                campaign::Outcome o = campaign::runScenario(s, setup);
+                campaign::Outcome o;
+                try {
+                    o = campaign::runScenario(s, setup);
+                } catch (...) {   // out of memory: a problem of the environment, as a full folder is
+                    o.index = indices[i];
+                    o.environment = hostio::currentException();
+                }
                 report(s, o);
             }
         });
@@ -306,4 +312,11 @@ int main(int argc, char **argv)
         return kExitEnvironment;
     }
     return tot.failedScenarios ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return hostio::runMain("campaign", kExitEnvironment, kExitUnwritten, [&] { return run(argc, argv); });
 }

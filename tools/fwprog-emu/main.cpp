@@ -12,6 +12,7 @@
 #include "CommandLine.h"
 #include "Emulator.h"
 #include "HostFiles.h"
+#include "ProgramEnd.h"
 #include "Runner.h"
 
 #include <cerrno>
@@ -93,9 +94,7 @@ std::string checkVectorBlock(const std::string &path, const std::vector<uint8_t>
     return "";
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     CLI::App app{"Runs a raw target image in the emulated SoC (Cortex-A9 in Unicorn, SoC model on the peripheral windows)", kProg};
     runner::Options opt;
@@ -161,4 +160,11 @@ int main(int argc, char **argv)
     std::snprintf(extra, sizeof extra, "emulator: %" PRIu64 " instructions, pc %s", r.instructions, hex32(r.pc).c_str());
     out.extra = extra;
     return runner::finish(kProg, emu.soc(), opt, out);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return hostio::runMain(kProg, runner::kExitNoEnd, runner::kExitWriteFailed, [&] { return run(argc, argv); });
 }

@@ -15,6 +15,7 @@
 #include "HostDma.h"
 #include "HostImages.h"
 #include "HostRun.h"
+#include "ProgramEnd.h"
 #include "Runner.h"
 #include "Soc.h"
 #include "ZelvFwImages.h"
@@ -24,9 +25,8 @@
 
 namespace {
 constexpr const char *kProg = "fwprog-host";
-}
 
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     CLI::App app{"Runs the NAND flash programming utility against the SoC model", kProg};
     runner::Options opt;
@@ -72,4 +72,11 @@ int main(int argc, char **argv)
     out.message = soc.endMessage();
     out.record = static_cast<const uint8_t *>(zelvhost::resultArea());
     return runner::finish(kProg, soc, opt, out);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return hostio::runMain(kProg, runner::kExitNoEnd, runner::kExitWriteFailed, [&] { return run(argc, argv); });
 }
