@@ -36,7 +36,7 @@ ln -s /proc/self/fd/1 stdout.lnk
 # and give it too little memory, and an input larger than the flash (sparse).
 printf '#!/bin/sh\nexec "$@" >/dev/full\n' >outfull
 printf '#!/bin/sh\nexec "$@" >&-\n' >outclosed
-printf '#!/bin/sh\nulimit -v 150000\nexec "$@"\n' >lowmem
+printf '#!/bin/sh\nulimit -v 100000\nexec "$@"\n' >lowmem
 chmod +x outfull outclosed lowmem
 truncate -s 1100M big.bin
 have_image=0
