@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace hostio {
 
@@ -46,8 +45,6 @@ bool parseNumberIn(const std::string &option, const std::string &s, uint64_t lo,
 }
 
 const char *const kNumbersHelp = "Numbers are decimal (010 is ten) or hexadecimal after 0x.";
-
-std::string givenTwice(const std::string &option) { return option + " given twice"; }
 
 namespace {
 
@@ -112,7 +109,7 @@ std::string commandLineError(const CLI::ParseError &e)
     }
     size_t twice = what.find(kTwice);
     if (twice != std::string::npos)
-        return givenTwice(what.substr(0, twice));
+        return what.substr(0, twice) + " given twice";
     return what;
 }
 

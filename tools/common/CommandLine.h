@@ -20,13 +20,11 @@ int parseCommandLine(CLI::App &app, const char *prog, int argc, char **argv);
 
 // Parses argv through app: empty when it was taken, else the line for a bad
 // command line. The parser's own text, except that an option given without
-// its value reads "--NAME needs a value" (a file name: addFile), a flag given one (in any form,
-// --quiet=true as well) "--NAME takes no value", and an option of one value
-// given twice "--NAME given twice". --help throws CLI::CallForHelp.
+// its value reads "--NAME needs a value" ("needs a file name" for addFile's),
+// a flag given one (in any form, --quiet=true as well) "--NAME takes no
+// value", and an option of one value given twice "--NAME given twice".
+// --help throws CLI::CallForHelp.
 std::string parseArguments(CLI::App &app, int argc, char **argv);
-
-// The line for an option of one value given more than once.
-std::string givenTwice(const std::string &option);
 
 // A number of the command line: decimal digits (leading zeros allowed, no
 // octal), or 0x and hexadecimal digits; no sign, no spaces. false when s is not

@@ -76,7 +76,8 @@ int runMain(const char *prog, int internal, int unwritten, const std::function<i
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
             open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
     // The C library's stream stays for what the C++ streams write (--help).
-    std::FILE *own = stdout, *out = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, writeOut, nullptr, nullptr});
+    std::FILE *own = stdout;
+    std::FILE *out = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, writeOut, nullptr, nullptr});
     if (out) {
         std::setvbuf(out, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
         stdout = out;
