@@ -115,13 +115,17 @@ cases=(
   "campaign: --keep=1|$CAMPAIGN --keep=1 --tmpdir $T/dir|2|campaign: --keep takes no value|true"
   "campaign: timeout in hexadecimal, past its range|$CAMPAIGN --timeout 0x15181 --tmpdir $T/dir|2|campaign: --timeout: 0x15181 is out of range (1 to 86400)|true"
   "campaign: timeout below a second|$CAMPAIGN --timeout 0.5 --tmpdir $T/dir|2|campaign: --timeout: \"0.5\" is not a number of seconds|true"
-  "checker: out of memory|$T/lowmem $FWCHECK f.nand p.fwp|2|fwcheck: out of memory|true"
   "checker: report to a full disk|$T/outfull $FWCHECK f.nand p.fwp|4|fwcheck: standard output: cannot be written (No space left on device)|true"
   "runner: console to a full disk|$T/outfull $HOST --payload p.fwp --nand f.nand|4|fwprog-host: standard output: cannot be written (No space left on device)|[ \"\$(sum f.nand)\" = \"$F\" ]"
   "runner: console with standard output closed|$T/outclosed $HOST --payload p.fwp --nand f.nand|4|fwprog-host: standard output: cannot be written (Bad file descriptor)|[ \"\$(sum f.nand)\" = \"$F\" ]"
   "runner: quiet, nothing for a full disk|$T/outfull $HOST --payload p.fwp --nand f.nand --quiet|0||true"
   "packer: help to a full disk|$T/outfull $FWPACK --help|1|fwpack: standard output: cannot be written (No space left on device)|true"
   "campaign: totals to a full disk|$T/outfull $CAMPAIGN --payload p.fwp --scenarios 1 --jobs 1 --tmpdir $T/dir|4|campaign: standard output: cannot be written|[ -z \"\$(ls -A dir)\" ]"
+)
+# Command lines: an exception that escapes, out of memory, with memory held
+# short (not under AddressSanitizer, which needs the address space for itself).
+grep -qa __asan_init "$FWCHECK" || cases+=(
+  "checker: out of memory|$T/lowmem $FWCHECK f.nand p.fwp|2|fwcheck: out of memory|true"
 )
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
