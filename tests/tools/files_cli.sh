@@ -117,7 +117,7 @@ cases=(
   "campaign: timeout below a second|$CAMPAIGN --timeout 0.5 --tmpdir $T/dir|2|campaign: --timeout: \"0.5\" is not a number of seconds|true"
   "checker: report to a full disk|$T/outfull $FWCHECK f.nand p.fwp|4|fwcheck: standard output: cannot be written (No space left on device)|true"
   "runner: console to a full disk|$T/outfull $HOST --payload p.fwp --nand f.nand|4|fwprog-host: standard output: cannot be written (No space left on device)|[ \"\$(sum f.nand)\" = \"$F\" ]"
-  "runner: console with standard output closed|$T/outclosed $HOST --payload p.fwp --nand f.nand|4|fwprog-host: standard output: cannot be written (Bad file descriptor)|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: console with standard output closed, flash untouched|$T/outclosed $HOST --payload p.fwp --nand f.nand --write-protect|4|fwprog-host: standard output: cannot be written (Bad file descriptor)|[ \"\$(sum f.nand)\" = \"$F\" ]"
   "runner: quiet, nothing for a full disk|$T/outfull $HOST --payload p.fwp --nand f.nand --quiet|0||true"
   "packer: help to a full disk|$T/outfull $FWPACK --help|1|fwpack: standard output: cannot be written (No space left on device)|true"
   "campaign: totals to a full disk|$T/outfull $CAMPAIGN --payload p.fwp --scenarios 1 --jobs 1 --tmpdir $T/dir|4|campaign: standard output: cannot be written|[ -z \"\$(ls -A dir)\" ]"
