@@ -34,14 +34,13 @@ std::string parseFaults(std::vector<std::string> args, sim::NandFaults &faults)
     argv.push_back(prog.data());
     for (std::string &a : args)
         argv.push_back(a.data());
-    try {
-        app.parse(int(argv.size()), argv.data());
-    } catch (const CLI::ParseError &e) {
-        return hostio::commandLineError(e);
-    }
-    std::string err;
-    if (!runner::applyFaultArgs(fa, faults, err))
+    std::string err = hostio::parseArguments(app, int(argv.size()), argv.data());
+    if (!err.empty())
+        return err;
+    sim::NandConfig nand;
+    if (!runner::applyFaultArgs(fa, nand, err))
         return err.empty() ? "failed without a message" : err;
+    faults = nand.faults;
     return "";
 }
 
@@ -51,10 +50,12 @@ TEST(NandOptions, ParsesTheScenario)
                                      "--fail-program", "9:3@1",         "--fail-program", "11",
                                      "--bitflips",     "1:2:3:4",       "--random-bitflips", "1e-6",
                                      "--dma-error",    "7:addr",        "--power-cut", "40",
-                                     "--seed",         "0x2A",          "--write-protect"};
+                                     "--seed",         "0x2A",          "--write-protect",
+                                     "--bad-blocks",   "17,101-103",    "--dma-error", "7:addr"};
     sim::NandFaults f;
     ASSERT_EQ(parseFaults(args, f), "");
-    EXPECT_EQ(f.badBlocks, (std::vector<uint32_t>{3, 17, 100, 101, 102}));
+    // A list option adds to the list; a block listed again is taken once.
+    EXPECT_EQ(f.badBlocks, (std::vector<uint32_t>{3, 17, 100, 101, 102, 103}));
     ASSERT_EQ(f.eraseFails.size(), 1u);
     EXPECT_EQ(f.eraseFails[0].block, 5u);
     EXPECT_EQ(f.eraseFails[0].after, 2u);
@@ -75,12 +76,30 @@ TEST(NandOptions, ParsesTheScenario)
     EXPECT_TRUE(f.writeProtect);
 }
 
+TEST(NandOptions, RandomBitflipsTakeTheRatesTheHelpShows)
+{
+    struct Case {
+        const char *text;
+        double rate;
+    };
+    // 1e-400 lies between 0 and 1 but below the smallest double: no flips.
+    const Case cases[] = {{"1e-6", 1e-6}, {"5E-7", 5e-7}, {"0.25", 0.25}, {"1", 1}, {"0", 0}, {"1e-400", 0}};
+    for (const Case &c : cases) {
+        sim::NandFaults f;
+        EXPECT_EQ(parseFaults({"--random-bitflips", c.text}, f), "") << c.text;
+        EXPECT_DOUBLE_EQ(f.randomBitflipRate, c.rate) << c.text;
+    }
+}
+
 TEST(NandOptions, ErrorsAreReportedAsText)
 {
     struct Case {
         std::vector<std::string> args;
         const char *text;
     };
+    std::string thousandRanges = "0-1048576";
+    for (int i = 1; i < 1000; ++i)
+        thousandRanges += ",0-1048576";
     const Case cases[] = {
         {{"--bad-blocks", "3,x"}, "--bad-blocks: bad value"},
         {{"--bad-blocks", "9-3"}, "--bad-blocks: bad value"},
@@ -93,6 +112,28 @@ TEST(NandOptions, ErrorsAreReportedAsText)
         {{"--power-cut", "-1"}, "--power-cut"},
         {{"--seed"}, "--seed needs a value"},
         {{"--write-protect=1"}, "--write-protect takes no value"},
+        {{"--write-protect=true"}, "--write-protect takes no value"},
+        // Every number against what it can mean, before a range is taken.
+        {{"--bad-blocks", thousandRanges}, "--bad-blocks: block 1024 is beyond the last block 1023"},
+        {{"--bad-blocks", "4294967296"}, "--bad-blocks: block 4294967296 is beyond the last block 1023"},
+        {{"--fail-erase", "1024"}, "--fail-erase: block 1024 is beyond the last block 1023"},
+        {{"--fail-erase", "5@4294967296"}, "--fail-erase: N 4294967296 is out of range (0 to 4294967295)"},
+        {{"--fail-program", "3:64"}, "--fail-program: page 64 is out of range (0 to 63)"},
+        {{"--bitflips", "1:0:4:1"}, "--bitflips: sector 4 is out of range (0 to 3)"},
+        {{"--bitflips", "1:0:0:4097"}, "--bitflips: count 4097 is out of range (0 to 4096)"},
+        {{"--power-cut", "4611686018427387905"},
+         "--power-cut: 4611686018427387905 is out of range (0 to 4611686018427387904)"},
+        {{"--seed", "18446744073709551616"}, "--seed: 18446744073709551616 is out of range"},
+        {{"--random-bitflips", " 1e-6"}, "--random-bitflips: bad value"},
+        {{"--random-bitflips", "-0"}, "--random-bitflips: bad value"},
+        {{"--random-bitflips", "0x1p-20"}, "--random-bitflips: bad value"},
+        {{"--random-bitflips", "1e400"}, "--random-bitflips: 1e400 is out of range (0 to 1)"},
+        // One value each for these; a transfer fails one way.
+        {{"--power-cut", "5", "--power-cut", "100000"}, "--power-cut given twice"},
+        {{"--seed", "1", "--seed=2"}, "--seed given twice"},
+        {{"--random-bitflips", "0", "--random-bitflips", "0"}, "--random-bitflips given twice"},
+        {{"--dma-error", "7:read", "--dma-error", "7:addr"},
+         "--dma-error: transfer 7 is given both a read and an address error"},
         {{"--nonsense"}, "The following argument was not expected: --nonsense"},
     };
     for (const Case &c : cases) {

@@ -49,6 +49,13 @@ made_out=0
 trap '[ $made_out -eq 0 ] || rmdir "$SRC/out"; rm -rf "$T"' EXIT
 out_before=$(ls -lA --full-time "$SRC/out")
 outsame() { [ "$(ls -lA --full-time "$SRC/out")" = "$out_before" ]; }
+# Wrappers that put a command's standard output on a full disk or close it
+# and give it too little memory, and an input larger than the flash (sparse).
+printf '#!/bin/sh\nexec "$@" >/dev/full\n' >outfull
+printf '#!/bin/sh\nexec "$@" >&-\n' >outclosed
+printf '#!/bin/sh\nulimit -v 100000\nexec "$@"\n' >lowmem
+chmod +x outfull outclosed lowmem
+truncate -s 1100M big.bin
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
 
@@ -138,6 +145,41 @@ cases=(
   "main job: out/ held by another run|flock $SRC/out $SRC/scripts/run --quiet|2|scripts/run: out/: in use by another run of scripts/run|outsame"
   "main job: trace over the script's flash|$SRC/scripts/run --trace out/flash.nand|2|scripts/run: --trace out/flash.nand names the script's own out/flash.nand|outsame"
   "main job: statistics over the build log by its full path|$SRC/scripts/run --stats-json=$SRC/out/build.log|2|names the script's own out/build.log|outsame"
+  # Command lines, input bounds, exceptions and standard output
+  "runner: payload from a device that never ends|$HOST --payload /dev/zero --nand f.nand|2|fwprog-host: /dev/zero: larger than 134217728 bytes, not a payload|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "checker: payload from a device that never ends|$FWCHECK f.nand /dev/zero|2|fwcheck: /dev/zero: larger than 134217728 bytes, not a payload|true"
+  "packer: manifest from a device that never ends|$FWPACK /dev/zero --payload new.fwp|2|fwpack: /dev/zero: larger than 134217728 bytes, not a manifest|[ ! -e new.fwp ]"
+  "campaign: payload from a device that never ends|$CAMPAIGN --payload /dev/zero --tmpdir $T/dir|2|campaign: /dev/zero: larger than 134217728 bytes, not a payload|[ -z \"\$(ls -A dir)\" ]"
+  "packer: manifest of 1100 MiB|$FWPACK big.bin --payload new.fwp|2|fwpack: big.bin: larger than 134217728 bytes, not a manifest|[ ! -e new.fwp ]"
+  "checker: payload of 1100 MiB|$FWCHECK f.nand big.bin|2|fwcheck: big.bin: larger than 134217728 bytes, not a payload|true"
+  "campaign: payload of 1100 MiB|$CAMPAIGN --payload big.bin --tmpdir $T/dir|2|campaign: big.bin: larger than 134217728 bytes, not a payload|[ -z \"\$(ls -A dir)\" ]"
+  "runner: empty payload|$HOST --payload /dev/null --nand f.nand|2|fwprog-host: /dev/null: empty, not a payload|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "checker: empty payload|$FWCHECK f.nand /dev/null|2|fwcheck: /dev/null: empty, not a payload|true"
+  "empty name: runner record|$HOST --payload p.fwp --nand f.nand --quiet --record=|2|fwprog-host: --record needs a file name|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "empty name: runner flash|$HOST --payload p.fwp --quiet --nand=|2|fwprog-host: --nand needs a file name|true"
+  "empty name: packer payload|$FWPACK g.json --payload=|2|fwpack: --payload needs a file name|true"
+  "empty name: campaign folder|$CAMPAIGN --tmpdir=|2|campaign: --tmpdir needs a file name|true"
+  "runner: power cut given twice|$HOST --payload p.fwp --nand f.nand --power-cut 5 --power-cut 100000|2|fwprog-host: --power-cut given twice|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: flash given twice|$HOST --payload p.fwp --nand a.nand --nand b.nand|2|fwprog-host: --nand given twice|[ ! -e a.nand ] && [ ! -e b.nand ]"
+  "packer: payload given twice|$FWPACK g.json --payload a.fwp --payload=b.fwp|2|fwpack: --payload given twice|[ ! -e a.fwp ] && [ ! -e b.fwp ]"
+  "campaign: jobs given twice|$CAMPAIGN -j 2 --jobs 3 --tmpdir $T/dir|2|campaign: --jobs given twice|true"
+  "runner: --quiet=false|$HOST --payload p.fwp --nand f.nand --quiet=false|2|fwprog-host: --quiet takes no value|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: --stats=false|$HOST --payload p.fwp --nand f.nand --stats=false|2|fwprog-host: --stats takes no value|true"
+  "checker: --recorded-only=true|$FWCHECK --recorded-only=true f.nand p.fwp|2|fwcheck: --recorded-only takes no value|true"
+  "campaign: --keep=1|$CAMPAIGN --keep=1 --tmpdir $T/dir|2|campaign: --keep takes no value|true"
+  "campaign: timeout in hexadecimal, past its range|$CAMPAIGN --timeout 0x15181 --tmpdir $T/dir|2|campaign: --timeout: 0x15181 is out of range (1 to 86400)|true"
+  "campaign: timeout below a second|$CAMPAIGN --timeout 0.5 --tmpdir $T/dir|2|campaign: --timeout: \"0.5\" is not a number of seconds|true"
+  "checker: report to a full disk|$T/outfull $FWCHECK f.nand p.fwp|4|fwcheck: standard output: cannot be written (No space left on device)|true"
+  "runner: console to a full disk|$T/outfull $HOST --payload p.fwp --nand f.nand|4|fwprog-host: standard output: cannot be written (No space left on device)|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: console with standard output closed, flash untouched|$T/outclosed $HOST --payload p.fwp --nand f.nand --write-protect|4|fwprog-host: standard output: cannot be written (Bad file descriptor)|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: quiet, nothing for a full disk|$T/outfull $HOST --payload p.fwp --nand f.nand --quiet|0||true"
+  "packer: help to a full disk|$T/outfull $FWPACK --help|1|fwpack: standard output: cannot be written (No space left on device)|true"
+  "campaign: totals to a full disk|$T/outfull $CAMPAIGN --payload p.fwp --scenarios 1 --jobs 1 --tmpdir $T/dir|4|campaign: standard output: cannot be written|[ -z \"\$(ls -A dir)\" ]"
+)
+# Command lines: an exception that escapes, out of memory, with memory held
+# short (not under AddressSanitizer, which needs the address space for itself).
+grep -qa __asan_init "$FWCHECK" || cases+=(
+  "checker: out of memory|$T/lowmem $FWCHECK f.nand p.fwp|2|fwcheck: out of memory|true"
 )
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
@@ -160,6 +202,7 @@ for c in "${cases[@]}"; do
   check "$name: no temporary file left" 'nolitter && nolitter dir'
   rm -f out err r.rec new.fwp dec.nand hex.nand
 done
+rm -f big.bin
 
 # A flash file that cannot be written whole (a file size limit standing in for
 # a full disk): exit 4 with the reason; no flash file appears, none is left.

@@ -13,6 +13,7 @@ check "reference payload written" '[ -s "$T/ref.fwp" ] && [ -s "$T/ref.S" ] && [
 check "nothing on stderr" '[ ! -s "$T/err" ]'
 
 printf 'hello' >"$T/data.bin"
+truncate -s 129M "$T/big.bin"   # sparse: more than the flash holds
 ok='"version": "1.0.0", "date": "2020/5/22"'
 # name | manifest text | text the error line must hold
 cases=(
@@ -23,6 +24,8 @@ cases=(
   "date|{\"images\": [{\"name\": \"SYS\", \"data\": \"data.bin\", \"version\": \"1.0.0\", \"date\": \"2020-5-22\"}]}|images[0] (SYS): date \"2020-5-22\" is not valid"
   "missing-file|{\"images\": [{\"name\": \"ROM\", \"data\": \"nosuch.bin\", $ok}]}|images[0] (ROM): data file \"nosuch.bin\" cannot be read"
   "length|{\"images\": [{\"name\": \"DSP\", \"data\": {\"synthetic\": {\"length\": 4294967296, \"seed\": 1}}, $ok}]}|images[0] (DSP): length 4294967296 does not fit 32 bits"
+  "empty||empty, not a manifest"
+  "data-larger-than-the-flash|{\"images\": [{\"name\": \"ROM\", \"data\": \"big.bin\", $ok}]}|images[0] (ROM): data file \"big.bin\" is larger than 134217728 bytes, more than the flash holds"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name text want <<<"$c"
@@ -36,6 +39,8 @@ for c in "${cases[@]}"; do
   check "$name: line names the entry: $want (got: $(cat "$T/$name.err"))" 'grep -qF -- "$want" "$T/$name.err"'
   check "$name: no file touched" 'cmp -s "$T/ref.fwp" "$T/$name.fwp" && [ ! -e "$T/$name.S" ] && [ -z "$(ls -A "$T" | grep "^\.")" ]'
 done
+
+rm -f "$T/big.bin"
 
 # Bad command line: exit 2.
 "$FWPACK" "$REFERENCE" 2>/dev/null

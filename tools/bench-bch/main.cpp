@@ -8,10 +8,12 @@
 //   "errors us-per-page U"      six bit errors in every sector, all corrected.
 //
 // A full programming run programs and reads a few thousand pages. Exits 1
-// when the code does not correct what it should.
+// when the code does not correct what it should, 2 on a bad argument, 3 out of
+// memory, 4 when standard output could not be written.
 #include "Bch.h"
 #include "BchPages.h"
 #include "CommandLine.h"
+#include "ProgramEnd.h"
 
 #include <chrono>
 #include <cstdio>
@@ -19,7 +21,9 @@
 
 using Page = zelvtest::BchPageBytes;
 
-int main(int argc, char **argv)
+namespace {
+
+int run(int argc, char **argv)
 {
     CLI::App app{"Times a page program and read through the SoC model's BCH page code", "bench-bch"};
     uint32_t rounds = 400;
@@ -54,4 +58,11 @@ int main(int argc, char **argv)
         std::printf("%s us-per-page %.1f\n", withErrors ? "errors" : "clean", us);
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return hostio::runMain("bench-bch", 3, 4, [&] { return run(argc, argv); });
 }

@@ -6,7 +6,8 @@
 //
 //   bench-loop [INSTRUCTIONS]    (default 300000000, for each loop)
 //
-// Exit status: 0 measured; 2 a bad argument (one line); 3 a loop ended early.
+// Exit status: 0 measured; 2 a bad argument (one line); 3 a loop ended early
+// (or out of memory); 4 standard output could not be written.
 //
 // Two loops, one output line each:
 //   "mix instructions N seconds S per-second R"      the utility's mix as the
@@ -19,6 +20,7 @@
 //       goes through its code-invalidation check).
 #include "CommandLine.h"
 #include "Emulator.h"
+#include "ProgramEnd.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -73,9 +75,7 @@ bool measure(const char *name, bool store, uint64_t n)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     CLI::App app{"Runs two tight ARM loops in the emulator and prints how many instructions a second each ran",
                  "bench-loop"};
@@ -86,4 +86,11 @@ int main(int argc, char **argv)
     if (st >= 0)
         return st;
     return measure("mix", true, n) && measure("nostore", false, n) ? 0 : 3;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return hostio::runMain("bench-loop", 3, 4, [&] { return run(argc, argv); });
 }

@@ -19,11 +19,13 @@
 // missing, not started or not completing a clean run, the temporary folder
 // not made or full (a runner could not write its files), or a signal that
 // stopped the campaign (the scenarios in progress end, the totals so far are
-// printed, the folder is removed). One line on standard error says which.
+// printed, the folder is removed), out of memory; 4 standard output could not
+// be written. One line on standard error says which.
 #include "Campaign.h"
 #include "CommandLine.h"
 #include "FwCheckInput.h"
 #include "HostFiles.h"
+#include "ProgramEnd.h"
 #include "Scenario.h"
 
 #include <CLI/CLI.hpp>
@@ -48,7 +50,7 @@
 
 namespace {
 
-constexpr int kExitEnvironment = 3;
+constexpr int kExitEnvironment = 3, kExitUnwritten = 4;
 constexpr uint64_t kMaxScenarios = 10000000;
 
 // Set by SIGINT or SIGTERM: no new scenario starts, the ones running finish
@@ -306,7 +308,13 @@ void runScenarios(uint64_t seed, const std::vector<uint64_t> &indices, unsigned 
                 if (i >= indices.size())
                     return;
                 campaign::Scenario s = campaign::makeScenario(seed, indices[i]);
-                campaign::Outcome o = campaign::runScenario(s, setup);
+                campaign::Outcome o;
+                try {
+                    o = campaign::runScenario(s, setup);
+                } catch (...) {   // out of memory: a problem of the environment, as a full folder is
+                    o.index = indices[i];
+                    o.environment = hostio::currentException();
+                }
                 reporter.report(s, o);
             }
         });
@@ -314,9 +322,7 @@ void runScenarios(uint64_t seed, const std::vector<uint64_t> &indices, unsigned 
         w.join();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     CLI::App app{"Runs seeded fault scenarios of the programming utility and checks what they leave on the flash"};
     uint64_t seed = 1, scenarios = 100, start = 0, single = 0;
@@ -334,10 +340,10 @@ int main(int argc, char **argv)
     CLI::Option *singleOpt =
         hostio::addNumber(app, "--scenario", single, 0, UINT64_MAX, "run this one scenario alone, reporting every step");
     hostio::addNumber(app, "--jobs,-j", jobs, 1u, 256u, "scenarios run at once");
-    app.add_option("--fwprog-host", setup.fwprogHost, "host runner");
-    app.add_option("--fwcheck", setup.fwcheck, "flash checker, as named in replay lines");
-    app.add_option("--payload", setup.payload, "payload file (fwpack output)");
-    app.add_option("--tmpdir", tmp, "folder for the scenarios' files (default /dev/shm, else $TMPDIR or /tmp)");
+    hostio::addFile(app, "--fwprog-host", setup.fwprogHost, "host runner");
+    hostio::addFile(app, "--fwcheck", setup.fwcheck, "flash checker, as named in replay lines");
+    hostio::addFile(app, "--payload", setup.payload, "payload file (fwpack output)");
+    hostio::addFile(app, "--tmpdir", tmp, "folder for the scenarios' files (default /dev/shm, else $TMPDIR or /tmp)");
     hostio::addSeconds(app, "--timeout", setup.timeoutSeconds, 86400, "seconds after which a run counts as hung (default 60)");
     app.add_option("--allow", allowed,
                    "a failure kind that is reported but does not fail the campaign (a known fault); repeatable");
@@ -377,4 +383,11 @@ int main(int argc, char **argv)
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     leaveWorkDir(setup);
     return reporter.conclude(seed, jobs, secs);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return hostio::runMain("campaign", kExitEnvironment, kExitUnwritten, [&] { return run(argc, argv); });
 }

@@ -2,7 +2,8 @@
 // one, and number options read as the NAND model's fault options are
 // (parseNumber): decimal or 0x hexadecimal, never octal or with a sign,
 // and a value outside the option's range refused with the range in plain
-// numbers.
+// numbers. An option that takes one value is refused when given twice, a
+// flag when given a value, a file name when empty.
 #ifndef TOOLS_COMMON_CLINUMBERS_H
 #define TOOLS_COMMON_CLINUMBERS_H
 
@@ -17,15 +18,21 @@ namespace hostio {
 // printed; 2 for a bad command line, "prog: why" printed on standard error).
 int parseCommandLine(CLI::App &app, const char *prog, int argc, char **argv);
 
-// The line printed for a bad command line: the parser's own text, except that
-// an option given without its value reads "--NAME needs a value" and a flag
-// given one reads "--NAME takes no value".
-std::string commandLineError(const CLI::ParseError &e);
+// Parses argv through app: empty when it was taken, else the line for a bad
+// command line. The parser's own text, except that an option given without
+// its value reads "--NAME needs a value" ("needs a file name" for addFile's),
+// a flag given one (in any form, --quiet=true as well) "--NAME takes no
+// value", and an option of one value given twice "--NAME given twice".
+// --help throws CLI::CallForHelp.
+std::string parseArguments(CLI::App &app, int argc, char **argv);
 
 // A number of the command line: decimal digits (leading zeros allowed, no
 // octal), or 0x and hexadecimal digits; no sign, no spaces. false when s is not
 // one or does not fit in 64 bits.
 bool parseNumber(const std::string &s, uint64_t &out);
+// Whether s is written as a number (digits, or 0x and hexadecimal digits),
+// whether or not it fits in 64 bits.
+bool isNumberText(const std::string &s);
 // The same for the value of option, between lo and hi; false with one line in
 // err that names the option and, for a number out of range, the range.
 bool parseNumberIn(const std::string &option, const std::string &s, uint64_t lo, uint64_t hi, uint64_t &out,
@@ -40,9 +47,14 @@ CLI::Option *addNumber(CLI::App &app, const std::string &name, uint64_t &var, ui
 CLI::Option *addNumber(CLI::App &app, const std::string &name, uint32_t &var, uint32_t lo, uint32_t hi,
                        const std::string &description);
 
-// An option taking a number of seconds greater than zero and at most hi
-// (decimal, with a fraction if need be: 0.5, 90).
-CLI::Option *addSeconds(CLI::App &app, const std::string &name, double &var, double hi, const std::string &description);
+// An option taking a whole number of seconds from 1 to hi, written as every
+// other number (90, 0x5A).
+CLI::Option *addSeconds(CLI::App &app, const std::string &name, double &var, uint32_t hi,
+                        const std::string &description);
+
+// An option (or positional argument) naming a file into var; an empty name is
+// refused, and so is the option without one ("--record needs a file name").
+CLI::Option *addFile(CLI::App &app, const std::string &name, std::string &var, const std::string &description);
 
 } // namespace hostio
 

@@ -2,7 +2,6 @@
 
 #include "FwPayload.h"
 #include "HostBytes.h"
-#include "HostFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,19 +33,16 @@ int partitionOf(fwpack::Slot s)
 
 bool loadExpected(const std::string &path, Expected &exp, std::string &err)
 {
-    std::string head;
-    if (!hostio::readFile(path, head, err, 7))
-        return false;
-    head.resize(8);
-
     fwpack::Payload p;
-    if (std::memcmp(head.data(), "ZELVFWPK", 8) == 0) {
-        if (!fwpack::readPayloadFile(path, p, err))
+    if (!fwpack::readInput(path, "payload", p.bytes, err))
+        return false;
+    if (fwpack::looksLikePayloadFile(p.bytes)) {
+        if (!fwpack::decodePayloadFile(path, p, err))
             return false;
     } else {
         std::vector<fwpack::ImageSpec> specs;
         std::vector<std::string> deps;
-        if (!fwpack::parseManifest(path, specs, deps, err) || !fwpack::buildPayload(specs, p, err))
+        if (!fwpack::parseManifestText(path, p.bytes, specs, deps, err) || !fwpack::buildPayload(specs, p, err))
             return false;
     }
     for (int s = 0; s < fwpack::NUM_SLOTS; s++) {

@@ -10,7 +10,8 @@
 namespace fwcheck {
 
 // Fills exp from a payload file, or from a manifest when the file does not
-// start like a payload file. false with a message in err when it cannot be read.
+// start like a payload file, read up to fwpack::kMaxInputBytes. false with a
+// message in err when it cannot be read or is empty or larger.
 bool loadExpected(const std::string &path, Expected &exp, std::string &err);
 
 } // namespace fwcheck

@@ -17,13 +17,15 @@
 //
 // Exit status: 0 consistent; 1 inconsistent; 2 bad input (command line, a file
 // missing or unreadable, a directory, a flash file of the wrong size or in use
-// by a run, a payload or manifest that cannot be read), with one line on
-// standard error.
+// by a run, a payload or manifest that cannot be read, is empty or is larger
+// than fwpack::kMaxInputBytes; out of memory); 4 standard output could not be
+// written. 2 and 4 come with one line on standard error.
 #include "FwCheck.h"
 #include "FwCheckInput.h"
 #include "HostFiles.h"
 
 #include "CommandLine.h"
+#include "ProgramEnd.h"
 
 #include <CLI/CLI.hpp>
 
@@ -36,6 +38,9 @@
 #include <vector>
 
 namespace {
+
+// Exit statuses besides 0 consistent and 1 inconsistent.
+constexpr int kExitBadInput = 2, kExitUnwritten = 4;
 
 // Reads the flash file under a shared lock: no run is writing it meanwhile.
 bool loadFlash(const std::string &path, std::vector<uint8_t> &flash, std::string &err)
@@ -59,14 +64,12 @@ bool loadFlash(const std::string &path, std::vector<uint8_t> &flash, std::string
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     CLI::App app{"Checks a programmed flash file against the images it should hold"};
     std::string flashPath, payloadPath;
-    app.add_option("flash", flashPath, "raw flash file (1024 blocks of 64 pages of 2048 + 64 bytes)")->required();
-    app.add_option("payload", payloadPath, "payload file (fwpack output) or image manifest")->required();
+    hostio::addFile(app, "flash", flashPath, "raw flash file (1024 blocks of 64 pages of 2048 + 64 bytes)")->required();
+    hostio::addFile(app, "payload", payloadPath, "payload file (fwpack output) or image manifest")->required();
     bool recordedOnly = false;
     app.add_flag("--recorded-only", recordedOnly,
                  "check only the images the partition table records: an image of the payload that is not recorded "
@@ -98,6 +101,12 @@ int main(int argc, char **argv)
         std::printf("fwcheck: consistent\n");
     else
         std::printf("fwcheck: %zu inconsistenc%s\n", r.findings.size(), r.findings.size() == 1 ? "y" : "ies");
-    std::fflush(stdout);
     return r.consistent() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return hostio::runMain("fwcheck", kExitBadInput, kExitUnwritten, [&] { return run(argc, argv); });
 }

@@ -84,6 +84,19 @@ static void put32(uint8_t *p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+bool readInput(const std::string &path, const char *kind, std::vector<uint8_t> &out, std::string &err)
+{
+    if (!hostio::readFile(path, out, err, kMaxInputBytes))
+        return false;
+    if (out.empty() || out.size() > kMaxInputBytes) {
+        err = path + (out.empty() ? ": empty" : ": larger than " + std::to_string(kMaxInputBytes) + " bytes") +
+              ", not a " + kind;
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 bool buildPayload(const std::vector<ImageSpec> &images, Payload &out, std::string &err)
 {
     const ImageSpec *bySlot[NUM_SLOTS] = {};
@@ -102,8 +115,9 @@ bool buildPayload(const std::vector<ImageSpec> &images, Payload &out, std::strin
             continue;
         pos = (pos + kUnit - 1) / kUnit * kUnit;
         uint64_t end = pos + blobLength(s->data.size());
-        if (end > 0xFFFFFFFFull) {
-            err = s->entry + ": the payload does not fit 32 bits of address space";
+        if (end > kMaxInputBytes - kFileIndexSize) {
+            err = s->entry + ": the payload file would be larger than " + std::to_string(kMaxInputBytes) +
+                  " bytes, more than the flash holds";
             return false;
         }
         out.slots[i] = {true, static_cast<uint32_t>(pos), static_cast<uint32_t>(end)};
@@ -247,10 +261,11 @@ ImageSpec parseEntry(const json &e, const std::string &dir, std::vector<std::str
             throw Fail{"\"data\" names no file"};
         std::string full = file[0] == '/' ? file : dir + "/" + file;
         std::string why;
-        if (!hostio::readFile(full, s.data, why, 0xFFFFFFFFull))
+        if (!hostio::readFile(full, s.data, why, kMaxInputBytes))
             throw Fail{"data file \"" + file + "\"" + why.substr(full.size() + 1)};
-        if (s.data.size() / 2 > 0x7FFFFFFFu)   // more than 32 bits of length (hosts with a wider size_t)
-            throw Fail{"data file \"" + file + "\" is longer than 32 bits of length"};
+        if (s.data.size() > kMaxInputBytes)
+            throw Fail{"data file \"" + file + "\" is larger than " + std::to_string(kMaxInputBytes) +
+                       " bytes, more than the flash holds"};
         deps.push_back(full);
     } else if (d.is_object() && d.size() == 1 && d.contains("synthetic") && d["synthetic"].is_object()) {
         const json &syn = d["synthetic"];
@@ -273,13 +288,18 @@ ImageSpec parseEntry(const json &e, const std::string &dir, std::vector<std::str
 bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std::vector<std::string> &deps,
                    std::string &err)
 {
+    std::vector<uint8_t> text;
     images.clear();
-    std::string text;
-    if (!hostio::readFile(path, text, err))
-        return false;
+    return readInput(path, "manifest", text, err) && parseManifestText(path, text, images, deps, err);
+}
+
+bool parseManifestText(const std::string &path, const std::vector<uint8_t> &text, std::vector<ImageSpec> &images,
+                       std::vector<std::string> &deps, std::string &err)
+{
+    images.clear();
     json doc;
     try {
-        doc = json::parse(text);
+        doc = json::parse(text.begin(), text.end());
     } catch (const json::parse_error &e) {
         err = path + ": JSON syntax error at byte " + std::to_string(e.byte);
         return false;
@@ -365,14 +385,24 @@ bool writePayloadFile(const std::string &path, const Payload &p, std::string &er
     return out.open(path, err) && writePayloadFile(out, p, err) && out.commit(err);
 }
 
+bool looksLikePayloadFile(const std::vector<uint8_t> &bytes)
+{
+    return bytes.size() >= sizeof kFileMagic && std::memcmp(bytes.data(), kFileMagic, sizeof kFileMagic) == 0;
+}
+
 bool readPayloadFile(const std::string &path, Payload &p, std::string &err)
 {
     p = Payload{};
-    // The whole file goes into p.bytes, and the index is taken off its front
-    // in place: no second buffer of the payload's size.
+    return readInput(path, "payload", p.bytes, err) && decodePayloadFile(path, p, err);
+}
+
+bool decodePayloadFile(const std::string &path, Payload &p, std::string &err)
+{
+    // The whole file is in p.bytes, and the index is taken off its front in
+    // place: no second buffer of the payload's size.
     std::vector<uint8_t> &file = p.bytes;
-    if (!hostio::readFile(path, file, err))
-        return false;
+    for (SlotPlace &s : p.slots)
+        s = SlotPlace{};
     std::vector<uint8_t> idx(file.begin(), file.begin() + std::min<size_t>(file.size(), kFileIndexSize));
     if (idx.size() != kFileIndexSize || std::memcmp(idx.data(), kFileMagic, 8) != 0 ||
         le32(&idx[8]) != 1 || le32(&idx[12]) != kFileIndexSize || le32(&idx[20]) != NUM_SLOTS) {

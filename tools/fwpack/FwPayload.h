@@ -29,6 +29,18 @@ constexpr uint32_t kHeaderSize = 256;
 constexpr uint32_t kUnit = 2048;                // data units and blob alignment
 constexpr uint32_t kImageMagic = 0xA324EB90u;
 
+// What the board's flash holds in its pages (1024 blocks of 64 pages of 2048
+// bytes): no payload can be larger. Payload files, manifests and the data
+// files a manifest names are read up to this bound, and no payload file is
+// written larger.
+constexpr uint64_t kMaxInputBytes = 1024ull * 64 * 2048;
+
+// Reads a whole input file of the given kind ("payload", "manifest"), up to
+// kMaxInputBytes; an empty one is refused ("FILE: empty, not a payload"), and
+// so is a larger one or a device that never ends ("FILE: larger than N
+// bytes, not a payload"). false with the line in err.
+bool readInput(const std::string &path, const char *kind, std::vector<uint8_t> &out, std::string &err);
+
 // Blob length for a data length: the header, then whole 2048-byte units that
 // hold the data and at least one byte of zero fill.
 uint64_t blobLength(uint64_t dataLength);
@@ -69,7 +81,7 @@ struct Payload {
 };
 
 // Lays the images out. Fails (false, message in err) when a slot is given
-// twice or the payload would not fit a 32-bit address space.
+// twice or the payload file would be larger than kMaxInputBytes.
 bool buildPayload(const std::vector<ImageSpec> &images, Payload &out, std::string &err);
 
 // Manifest: a JSON object {"images": [ {...}, ... ]}. Each entry:
@@ -84,6 +96,9 @@ bool buildPayload(const std::vector<ImageSpec> &images, Payload &out, std::strin
 // appended to deps.
 bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std::vector<std::string> &deps,
                    std::string &err);
+// The same for a manifest already read (text, the bytes of the file path).
+bool parseManifestText(const std::string &path, const std::vector<uint8_t> &text, std::vector<ImageSpec> &images,
+                       std::vector<std::string> &deps, std::string &err);
 
 // Payload file: a 2048-byte index (see FwPayload.cpp), then the payload bytes.
 constexpr uint32_t kFileIndexSize = 2048;
@@ -91,6 +106,10 @@ constexpr uint32_t kFileIndexSize = 2048;
 bool writePayloadFile(const std::string &path, const Payload &p, std::string &err);
 bool writePayloadFile(hostio::OutputFile &out, const Payload &p, std::string &err);
 bool readPayloadFile(const std::string &path, Payload &p, std::string &err);
+// The same for a payload file already read into p.bytes.
+bool decodePayloadFile(const std::string &path, Payload &p, std::string &err);
+// Whether bytes start as a payload file does.
+bool looksLikePayloadFile(const std::vector<uint8_t> &bytes);
 
 // Assembly for the target build: .fwdata with the blobs (taken from the
 // payload file by .incbin), the begin/end symbols of every present image, and

@@ -4,13 +4,14 @@
 //
 // Exit status: 0 done; 2 bad command line, bad manifest, an output that names
 // the manifest, a data file or another output, or an output that cannot be
-// created (one line on standard error, no file touched); 1 an output file
-// could not be written (the file and the reason named, none of the outputs
-// left half-written).
+// created, out of memory (one line on standard error, no file touched); 1 an
+// output file, or standard output, could not be written (the file and the
+// reason named, none of the outputs left half-written).
 #include "FwPayload.h"
 #include "HostFiles.h"
 
 #include "CommandLine.h"
+#include "ProgramEnd.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,6 +19,9 @@
 #include <string>
 
 namespace {
+
+// Exit statuses besides 0 done.
+constexpr int kExitUnwritten = 1, kExitBadInput = 2;
 
 std::string depEscape(const std::string &s)
 {
@@ -32,16 +36,14 @@ std::string depEscape(const std::string &s)
     return r;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     CLI::App app{"Packs the utility's embedded images from a JSON manifest"};
     std::string manifest, payloadOut, asmOut, depOut;
-    app.add_option("manifest", manifest, "JSON image manifest")->required();
-    app.add_option("--payload", payloadOut, "payload file to write (loaded by the host runner)")->required();
-    app.add_option("--asm", asmOut, "assembly file to write (linked into the target image's .fwdata)");
-    app.add_option("--depfile", depOut, "make-style dependency file to write (manifest and data files)");
+    hostio::addFile(app, "manifest", manifest, "JSON image manifest")->required();
+    hostio::addFile(app, "--payload", payloadOut, "payload file to write (loaded by the host runner)")->required();
+    hostio::addFile(app, "--asm", asmOut, "assembly file to write (linked into the target image's .fwdata)");
+    hostio::addFile(app, "--depfile", depOut, "make-style dependency file to write (manifest and data files)");
     int st = hostio::parseCommandLine(app, "fwpack", argc, argv);
     if (st >= 0)
         return st;
@@ -100,4 +102,11 @@ int main(int argc, char **argv)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return hostio::runMain("fwpack", kExitBadInput, kExitUnwritten, [&] { return run(argc, argv); });
 }

@@ -12,6 +12,7 @@
 #include "CommandLine.h"
 #include "Emulator.h"
 #include "HostFiles.h"
+#include "ProgramEnd.h"
 #include "Runner.h"
 
 #include <cerrno>
@@ -93,16 +94,14 @@ std::string checkVectorBlock(const std::string &path, const std::vector<uint8_t>
     return "";
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     CLI::App app{"Runs a raw target image in the emulated SoC (Cortex-A9 in Unicorn, SoC model on the peripheral windows)", kProg};
     runner::Options opt;
     std::string imagePath = FWPROG_DEFAULT_IMAGE;
     uint64_t maxInstructions = emu::kDefaultMaxInstructions;
     uint32_t mpidr = 0;
-    app.add_option("--image", imagePath, "raw image, loaded at 0x00100000 (default: the reference target image)");
+    hostio::addFile(app, "--image", imagePath, "raw image, loaded at 0x00100000 (default: the reference target image)");
     hostio::addNumber(app, "--max-instructions", maxInstructions, 1, UINT64_MAX,
                       "end the run after about N instructions (default 5000000000)");
     CLI::Option *mpidrOpt = hostio::addNumber(app, "--mpidr", mpidr, 0, UINT32_MAX,
@@ -161,4 +160,11 @@ int main(int argc, char **argv)
     std::snprintf(extra, sizeof extra, "emulator: %" PRIu64 " instructions, pc %s", r.instructions, hex32(r.pc).c_str());
     out.extra = extra;
     return runner::finish(kProg, emu.soc(), opt, out);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return hostio::runMain(kProg, runner::kExitNoEnd, runner::kExitWriteFailed, [&] { return run(argc, argv); });
 }

@@ -10,10 +10,12 @@
 //
 // Options, checks, summary and exit status are the emulator runner's: see
 // Runner.h.
+#include "CommandLine.h"
 #include "FwPayload.h"
 #include "HostDma.h"
 #include "HostImages.h"
 #include "HostRun.h"
+#include "ProgramEnd.h"
 #include "Runner.h"
 #include "Soc.h"
 #include "ZelvFwImages.h"
@@ -23,14 +25,13 @@
 
 namespace {
 constexpr const char *kProg = "fwprog-host";
-}
 
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     CLI::App app{"Runs the NAND flash programming utility against the SoC model", kProg};
     runner::Options opt;
     std::string payloadPath = FWPROG_DEFAULT_PAYLOAD;
-    app.add_option("--payload", payloadPath, "payload file (fwpack output)");
+    hostio::addFile(app, "--payload", payloadPath, "payload file (fwpack output)");
     runner::addOptions(app, opt, false);
     int st = runner::parse(kProg, app, opt, argc, argv);
     if (st >= 0)
@@ -71,4 +72,11 @@ int main(int argc, char **argv)
     out.message = soc.endMessage();
     out.record = static_cast<const uint8_t *>(zelvhost::resultArea());
     return runner::finish(kProg, soc, opt, out);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return hostio::runMain(kProg, runner::kExitNoEnd, runner::kExitWriteFailed, [&] { return run(argc, argv); });
 }

@@ -2,7 +2,6 @@
 
 #include "CommandLine.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -10,17 +9,6 @@
 namespace runner {
 
 namespace {
-
-bool parseU64(const std::string &s, uint64_t &out) { return hostio::parseNumber(s, out); }
-
-bool parseU32(const std::string &s, uint32_t &out)
-{
-    uint64_t v = 0;
-    if (!parseU64(s, v) || v > 0xFFFFFFFFull)
-        return false;
-    out = static_cast<uint32_t>(v);
-    return true;
-}
 
 std::vector<std::string> split(const std::string &s, char sep)
 {
@@ -35,158 +23,275 @@ std::vector<std::string> split(const std::string &s, char sep)
     }
 }
 
-// "X@N" -> X and N (N 0 when absent)
-bool splitAfter(const std::string &v, std::string &head, uint32_t &after)
-{
-    size_t at = v.find('@');
-    after = 0;
-    head = v.substr(0, at);
-    if (at == std::string::npos)
+// The value of one option, turned into faults: false with the line in err.
+struct FaultValue {
+    std::string option;   // "--bad-blocks"
+    const std::string &text;
+    const char *form;     // what the value should look like, for the line
+    const sim::NandGeometry &chip;
+    std::string &err;
+
+    bool bad() const
+    {
+        err = option + ": bad value \"" + text + "\" (expected " + form + ")";
+        return false;
+    }
+
+    // One number of the value, what (may be empty) naming it in the line:
+    // "--bitflips: page 64 is out of range (0 to 63)".
+    template <class T>
+    bool number(const std::string &part, const char *what, uint64_t lo, uint64_t hi, T &out) const
+    {
+        uint64_t n = 0;
+        if (!hostio::isNumberText(part))
+            return bad();
+        if (!hostio::parseNumber(part, n) || n < lo || n > hi) {
+            err = option + ": " + what + (*what ? " " : "") + part + " is out of range (" + std::to_string(lo) +
+                  " to " + std::to_string(hi) + ")";
+            return false;
+        }
+        out = static_cast<T>(n);
         return true;
-    return parseU32(v.substr(at + 1), after);
+    }
+
+    bool beyond(const std::string &block) const
+    {
+        err = option + ": block " + block + " is beyond the last block " + std::to_string(chip.blocks - 1);
+        return false;
+    }
+
+    // A block of the chip.
+    bool block(const std::string &part, uint32_t &out) const
+    {
+        uint64_t n = 0;
+        if (!hostio::isNumberText(part))
+            return bad();
+        if (!hostio::parseNumber(part, n) || n >= chip.blocks)
+            return beyond(part);
+        out = static_cast<uint32_t>(n);
+        return true;
+    }
+
+    // "X@N": X into head, N (0 when absent) into after.
+    bool splitAfter(std::string &head, uint32_t &after) const
+    {
+        size_t at = text.find('@');
+        after = 0;
+        head = text.substr(0, at);
+        return at == std::string::npos || number(text.substr(at + 1), "N", 0, UINT32_MAX, after);
+    }
+};
+
+// "3,17,100-103": each block, and each range's blocks, in the order given and
+// once each. Every item is checked against the chip before a range is taken.
+bool applyBadBlocks(sim::NandConfig &c, const FaultValue &v)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    for (const std::string &item : split(v.text, ',')) {
+        size_t dash = item.find('-');
+        uint32_t a = 0;
+        uint64_t b = 0;
+        if (!v.block(item.substr(0, dash), a))
+            return false;
+        std::string last = dash == std::string::npos ? item : item.substr(dash + 1);
+        if (!hostio::isNumberText(last))
+            return v.bad();
+        bool fits = hostio::parseNumber(last, b);
+        if (fits && b < a)
+            return v.bad();
+        // A range that reaches past the chip: its first block beyond.
+        if (!fits || b >= c.geometry.blocks)
+            return v.beyond(std::to_string(c.geometry.blocks));
+        ranges.push_back({a, static_cast<uint32_t>(b)});
+    }
+    std::vector<bool> listed(c.geometry.blocks, false);
+    for (uint32_t blk : c.faults.badBlocks)
+        if (blk < listed.size())
+            listed[blk] = true;
+    for (const auto &r : ranges)
+        for (uint32_t blk = r.first; blk <= r.second; ++blk)
+            if (!listed[blk]) {
+                listed[blk] = true;
+                c.faults.badBlocks.push_back(blk);
+            }
+    return true;
 }
+
+// BLOCK[@N]
+bool applyFailErase(sim::NandConfig &c, const FaultValue &v)
+{
+    std::string head;
+    sim::EraseFault e;
+    if (!v.splitAfter(head, e.after) || !v.block(head, e.block))
+        return false;
+    c.faults.eraseFails.push_back(e);
+    return true;
+}
+
+// BLOCK[:PAGE][@N]
+bool applyFailProgram(sim::NandConfig &c, const FaultValue &v)
+{
+    std::string head;
+    sim::ProgramFault p;
+    if (!v.splitAfter(head, p.after))
+        return false;
+    std::vector<std::string> parts = split(head, ':');
+    if (parts.size() > 2)
+        return v.bad();
+    if (!v.block(parts[0], p.block) ||
+        (parts.size() == 2 && !v.number(parts[1], "page", 0, c.geometry.pagesPerBlock - 1, p.page)))
+        return false;
+    if (parts.size() == 1)
+        p.page = -1;
+    c.faults.programFails.push_back(p);
+    return true;
+}
+
+// BLOCK:PAGE:SECTOR:COUNT
+bool applyBitFlips(sim::NandConfig &c, const FaultValue &v)
+{
+    std::vector<std::string> parts = split(v.text, ':');
+    sim::BitFlipFault b;
+    if (parts.size() != 4)
+        return v.bad();
+    if (!v.block(parts[0], b.block) || !v.number(parts[1], "page", 0, c.geometry.pagesPerBlock - 1, b.page) ||
+        !v.number(parts[2], "sector", 0, c.geometry.sectorsPerPage() - 1, b.sector) ||
+        !v.number(parts[3], "count", 0, 4096, b.count))
+        return false;
+    c.faults.bitFlips.push_back(b);
+    return true;
+}
+
+// RATE, per bit and read: digits with a fraction and an exponent if need be
+// (0.25, 1e-6, 5E-7); no sign, no spaces. A rate too small for a double is 0.
+bool applyRandomBitflips(sim::NandConfig &c, const FaultValue &v)
+{
+    const std::string &s = v.text;
+    size_t i = 0, digits = 0;
+    auto run = [&] {
+        size_t n = 0;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+            ++n;
+        return n;
+    };
+    digits = run();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        digits += run();
+    }
+    bool ok = digits > 0;
+    if (ok && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        ok = run() > 0;
+    }
+    if (!ok || i != s.size())
+        return v.bad();
+    double r = std::strtod(s.c_str(), nullptr);
+    if (!(r <= 1.0)) {
+        v.err = v.option + ": " + s + " is out of range (0 to 1)";
+        return false;
+    }
+    c.faults.randomBitflipRate = r;
+    return true;
+}
+
+// TRANSFER[:read|:addr]; a transfer given twice must fail alike.
+bool applyDmaError(sim::NandConfig &c, const FaultValue &v)
+{
+    std::vector<std::string> parts = split(v.text, ':');
+    sim::DmaFault d;
+    if (parts.size() > 2 || (parts.size() == 2 && parts[1] != "read" && parts[1] != "addr"))
+        return v.bad();
+    if (!v.number(parts[0], "", 1, UINT64_MAX, d.transfer))
+        return false;
+    d.kind = parts.size() == 2 && parts[1] == "addr" ? sim::DmaFault::Addr : sim::DmaFault::Read;
+    for (const sim::DmaFault &o : c.faults.dmaErrors)
+        if (o.transfer == d.transfer) {
+            if (o.kind == d.kind)
+                return true;
+            v.err = v.option + ": transfer " + parts[0] + " is given both a read and an address error";
+            return false;
+        }
+    c.faults.dmaErrors.push_back(d);
+    return true;
+}
+
+// N
+bool applyPowerCut(sim::NandConfig &c, const FaultValue &v)
+{
+    return v.number(v.text, "", 0, 1ull << 62, c.faults.powerCutAfter);
+}
+
+// S
+bool applySeed(sim::NandConfig &c, const FaultValue &v) { return v.number(v.text, "", 0, UINT64_MAX, c.faults.seed); }
 
 struct FaultOption {
     const char *name;   // without its dashes
     const char *value;  // the form of its value, as --help shows it
     const char *help;
+    bool (*apply)(sim::NandConfig &, const FaultValue &);
+    const char *form;   // the form in the line for a bad value
+    bool repeatable;    // given more than once, each value adds a fault
 };
 
 const FaultOption kFaultOptions[] = {
-    {"bad-blocks", "LIST", "factory-bad blocks, marked in pages 0 and 1: numbers and ranges, e.g. 4,25,300-302"},
-    {"fail-erase", "BLOCK[@N]", "erases of BLOCK fail (after N successful ones)"},
-    {"fail-program", "BLOCK[:PAGE][@N]", "programs of BLOCK, or of one page of it, fail (after N successful ones)"},
+    {"bad-blocks", "LIST", "factory-bad blocks, marked in pages 0 and 1: numbers and ranges, e.g. 4,25,300-302",
+     applyBadBlocks, "a list of blocks such as 3,17,100-103", true},
+    {"fail-erase", "BLOCK[@N]", "erases of BLOCK fail (after N successful ones)", applyFailErase, "BLOCK[@N]", true},
+    {"fail-program", "BLOCK[:PAGE][@N]", "programs of BLOCK, or of one page of it, fail (after N successful ones)",
+     applyFailProgram, "BLOCK[:PAGE][@N]", true},
     {"bitflips", "BLOCK:PAGE:SECTOR:COUNT",
-     "every read of the page flips COUNT bits (at most 4096) of the 512-byte sector; the stored data stays"},
-    {"random-bitflips", "RATE", "random bit flips per bit and read, a rate between 0 and 1 such as 1e-6"},
+     "every read of the page flips COUNT bits (at most 4096) of the 512-byte sector; the stored data stays",
+     applyBitFlips, "BLOCK:PAGE:SECTOR:COUNT", true},
+    {"random-bitflips", "RATE", "random bit flips per bit and read, a rate between 0 and 1 such as 1e-6",
+     applyRandomBitflips, "a rate between 0 and 1, e.g. 1e-6", false},
     {"dma-error", "TRANSFER[:read|:addr]",
-     "page transfer number TRANSFER (the first read or program is 1) reports a DMA read or address error"},
-    {"power-cut", "N", "N erases and page programs complete, the next one is cut short and the run ends"},
-    {"seed", "S", "seed of every random choice of the fault scenario (default 1)"},
+     "page transfer number TRANSFER (the first read or program is 1) reports a DMA read or address error",
+     applyDmaError, "TRANSFER[:read|:addr] with TRANSFER counted from 1", true},
+    {"power-cut", "N", "N erases and page programs complete, the next one is cut short and the run ends",
+     applyPowerCut, "N, the number of erases and page programs that complete", false},
+    {"seed", "S", "seed of every random choice of the fault scenario (default 1)", applySeed, "an unsigned number",
+     false},
 };
 
 } // namespace
 
-bool applyFaultOption(sim::NandFaults &f, const std::string &name, const std::string &value, std::string &err)
+bool applyFaultOption(sim::NandConfig &nand, const std::string &name, const std::string &value, std::string &err)
 {
-    auto bad = [&](const char *form) {
-        err = "--" + name + ": bad value \"" + value + "\" (expected " + form + ")";
-        return false;
-    };
-
-    if (name == "bad-blocks") {
-        for (const std::string &item : split(value, ',')) {
-            size_t dash = item.find('-');
-            uint32_t a = 0, b = 0;
-            if (dash == std::string::npos) {
-                if (!parseU32(item, a))
-                    return bad("a list of blocks such as 3,17,100-103");
-                b = a;
-            } else if (!parseU32(item.substr(0, dash), a) || !parseU32(item.substr(dash + 1), b) || b < a ||
-                       b - a > 1u << 20) {
-                return bad("a list of blocks such as 3,17,100-103");
-            }
-            for (uint64_t blk = a; blk <= b; ++blk)
-                f.badBlocks.push_back(static_cast<uint32_t>(blk));
-        }
-        return true;
-    }
-    if (name == "fail-erase") {
-        std::string head;
-        sim::EraseFault e;
-        if (!splitAfter(value, head, e.after) || !parseU32(head, e.block))
-            return bad("BLOCK[@N]");
-        f.eraseFails.push_back(e);
-        return true;
-    }
-    if (name == "fail-program") {
-        std::string head;
-        sim::ProgramFault p;
-        if (!splitAfter(value, head, p.after))
-            return bad("BLOCK[:PAGE][@N]");
-        std::vector<std::string> parts = split(head, ':');
-        uint32_t page = 0;
-        if (parts.size() > 2 || !parseU32(parts[0], p.block) ||
-            (parts.size() == 2 && (!parseU32(parts[1], page) || page > 0x7FFFFFFFu)))
-            return bad("BLOCK[:PAGE][@N]");
-        p.page = parts.size() == 2 ? static_cast<int32_t>(page) : -1;
-        f.programFails.push_back(p);
-        return true;
-    }
-    if (name == "bitflips") {
-        std::vector<std::string> parts = split(value, ':');
-        sim::BitFlipFault b;
-        if (parts.size() != 4 || !parseU32(parts[0], b.block) || !parseU32(parts[1], b.page) ||
-            !parseU32(parts[2], b.sector) || !parseU32(parts[3], b.count) || b.count > 4096)
-            return bad("BLOCK:PAGE:SECTOR:COUNT with COUNT at most 4096");
-        f.bitFlips.push_back(b);
-        return true;
-    }
-    if (name == "random-bitflips") {
-        errno = 0;
-        char *end = nullptr;
-        double r = std::strtod(value.c_str(), &end);
-        if (value.empty() || errno != 0 || *end != '\0' || !(r >= 0.0 && r <= 1.0))
-            return bad("a rate between 0 and 1, e.g. 1e-6");
-        f.randomBitflipRate = r;
-        return true;
-    }
-    if (name == "dma-error") {
-        std::vector<std::string> parts = split(value, ':');
-        sim::DmaFault d;
-        if (parts.size() > 2 || !parseU64(parts[0], d.transfer) || d.transfer == 0)
-            return bad("TRANSFER[:read|:addr] with TRANSFER counted from 1");
-        if (parts.size() == 2) {
-            if (parts[1] == "read")
-                d.kind = sim::DmaFault::Read;
-            else if (parts[1] == "addr")
-                d.kind = sim::DmaFault::Addr;
-            else
-                return bad("TRANSFER[:read|:addr] with TRANSFER counted from 1");
-        }
-        f.dmaErrors.push_back(d);
-        return true;
-    }
-    if (name == "power-cut") {
-        uint64_t n = 0;
-        if (!parseU64(value, n) || n > (1ull << 62))
-            return bad("N, the number of erases and page programs that complete");
-        f.powerCutAfter = static_cast<int64_t>(n);
-        return true;
-    }
-    if (name == "seed") {
-        if (!parseU64(value, f.seed))
-            return bad("an unsigned number");
-        return true;
-    }
+    for (const FaultOption &o : kFaultOptions)
+        if (name == o.name)
+            return o.apply(nand, FaultValue{"--" + name, value, o.form, nand.geometry, err});
     err = "unknown fault option --" + name;
     return false;
 }
-
 
 void addFaultOptions(CLI::App &app, FaultArgs &args)
 {
     args.values.assign(std::size(kFaultOptions), {});
     for (size_t i = 0; i < std::size(kFaultOptions); ++i) {
         const FaultOption &o = kFaultOptions[i];
-        app.add_option(std::string("--") + o.name, args.values[i], o.help)
-            ->type_name(o.value)
-            ->allow_extra_args(false)
-            ->group("Fault options");
+        CLI::Option *opt = app.add_option(std::string("--") + o.name, args.values[i], o.help)
+                               ->type_name(o.value)
+                               ->allow_extra_args(false)
+                               ->group("Fault options");
+        if (!o.repeatable)
+            opt->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     }
     app.add_flag("--write-protect", args.writeProtect, "the chip's write-protect input held low for the whole run")
         ->disable_flag_override()
         ->group("Fault options");
 }
 
-bool applyFaultArgs(const FaultArgs &args, sim::NandFaults &faults, std::string &err)
+bool applyFaultArgs(const FaultArgs &args, sim::NandConfig &nand, std::string &err)
 {
     for (size_t i = 0; i < args.values.size(); ++i)
         for (const std::string &v : args.values[i])
-            if (!applyFaultOption(faults, kFaultOptions[i].name, v, err))
+            if (!applyFaultOption(nand, kFaultOptions[i].name, v, err))
                 return false;
     if (args.writeProtect)
-        faults.writeProtect = true;
+        nand.faults.writeProtect = true;
     return true;
 }
 

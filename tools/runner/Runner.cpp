@@ -142,13 +142,13 @@ void addOptions(CLI::App &app, Options &opt, bool cpuTimeCounted)
           "flash operation counts, instructions executed and wall time"
         : "print modeled time by cause (array, bus, console; the firmware's own CPU time counts as zero in the "
           "host build), flash operation counts and wall time";
-    app.add_option("--nand", opt.nandPath, "flash contents, nanddump layout; created blank if missing");
-    app.add_option("--record", opt.recordPath, "where to write the 68-byte result record");
-    app.add_option("--transcript", opt.transcriptPath, "where to write the console transcript");
-    app.add_option("--trace", opt.tracePath, "where to write the register access trace");
+    hostio::addFile(app, "--nand", opt.nandPath, "flash contents, nanddump layout; created blank if missing");
+    hostio::addFile(app, "--record", opt.recordPath, "where to write the 68-byte result record");
+    hostio::addFile(app, "--transcript", opt.transcriptPath, "where to write the console transcript");
+    hostio::addFile(app, "--trace", opt.tracePath, "where to write the register access trace");
     app.add_flag("--quiet", opt.quiet, "do not echo the console");
     app.add_flag("--stats", opt.stats, statsHelp);
-    app.add_option("--stats-json", opt.statsJsonPath, "write the statistics of --stats to this file as JSON");
+    hostio::addFile(app, "--stats-json", opt.statsJsonPath, "write the statistics of --stats to this file as JSON");
     addFaultOptions(app, opt.faultArgs);
     app.footer(hostio::kNumbersHelp);
 }
@@ -159,7 +159,7 @@ int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv)
     if (st >= 0)
         return st;
     std::string err;
-    if (!applyFaultArgs(opt.faultArgs, opt.nand.faults, err))
+    if (!applyFaultArgs(opt.faultArgs, opt.nand, err))
         return fail(prog, 2, err);
     return -1;
 }
