@@ -32,6 +32,8 @@ cp "$MANIFEST" g.json
 printf '{bad' >bad.json
 printf 'keep' >keep.txt
 cp p.fwp p2.fwp
+cp p.fwp old.fwp
+printf 'old' >old.S
 mkdir dir
 ln -s /proc/self/fd/1 stdout.lnk
 # A payload without images, and its flash over factory-bad partition-table
@@ -102,6 +104,7 @@ cases=(
   "record to /dev/full|$HOST --payload p.fwp --nand f.nand --record /dev/full|4|/dev/full: cannot be written (No space left on device)|nolitter"
   "trace to /dev/full|$HOST --payload p.fwp --nand f.nand --trace /dev/full|4|/dev/full: cannot be written (No space left on device)|nolitter"
   "packer: payload to /dev/full|$FWPACK g.json --payload /dev/full|1|/dev/full: cannot be written (No space left on device)|nolitter"
+  "packer: earlier outputs of a run that cannot write its dependency file|$FWPACK g.json --payload old.fwp --asm old.S --depfile /dev/full|1|/dev/full: cannot be written (No space left on device)|[ ! -e old.fwp ] && [ ! -e old.S ] && nolitter"
   "record and transcript to /dev/null|$HOST --payload p.fwp --nand f.nand --record /dev/null --transcript /dev/null|0||[ -c /dev/null ]"
   "packer: payload through a symlink to standard output|$FWPACK g.json --payload stdout.lnk|0||[ -L stdout.lnk ] && [ \"\$(head -c 8 out)\" = ZELVFWPK ]"
   "record in a missing folder|$HOST --payload p.fwp --nand f.nand --record nodir/r.rec|2|nodir/r.rec: cannot be written (No such file or directory)|[ \"\$(sum f.nand)\" = \"$F\" ]"

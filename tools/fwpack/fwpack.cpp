@@ -98,6 +98,12 @@ int run(int argc, char **argv)
              (depOut.empty() || depFile.commit(err));
     }
     if (!ok) {
+        // What an earlier run left at the outputs this one did not put in
+        // place goes too: no payload, assembly or dependency file of another
+        // run passes for this one's.
+        payloadFile.removeOld();
+        asmFile.removeOld();
+        depFile.removeOld();
         std::fprintf(stderr, "fwpack: %s\n", err.c_str());
         return 1;
     }
