@@ -47,7 +47,7 @@ ln -s corrupting "$T/unmarking"
 ln -s corrupting "$T/latewriting"
 # A faulted run (one given --seed) of "hanging" never ends, one of "budget"
 # ends on its budget; their clean runs are the real runner's.
-printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) sleep 30 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/hanging"
+printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) sleep 37 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/hanging"
 printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) echo "fwprog-host: run ended: budget exhausted" >&2; exit 3 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/budget"
 chmod +x "$T/corrupting" "$T/hanging" "$T/budget"
 mkdir "$T/work"
@@ -91,6 +91,9 @@ run --seed 5 --scenarios 2 --jobs 2 --timeout 5 --fwprog-host "$T/hanging"
 rc=$?
 check "hanging run: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
 check "hanging run: kind named" '[ "$(grep -c "^FAILED scenario [01]: hang: still running after 5 s, killed" "$T/out")" -eq 2 ]'
+# Whether a process runs with this command line.
+running() { for c in /proc/[0-9]*/cmdline; do [ "$(tr '\0' ' ' <"$c" 2>/dev/null)" = "$* " ] && return 0; done; return 1; }
+check "hanging run: nothing it started is left running" '! running sleep 37'
 
 run --seed 5 --scenarios 1 --fwprog-host "$T/budget"
 rc=$?

@@ -139,8 +139,8 @@ private:
     std::string text_;
 };
 
-// Waits for the runner, reading its standard error, and kills it once it
-// has run for timeout seconds (hung then set): false with r saying why when
+// Waits for the runner, reading its standard error, and kills it and its
+// process group once it has run for timeout seconds (hung then set): false with r saying why when
 // it cannot be waited for.
 bool waitForRunner(pid_t pid, double timeout, ErrReader &err, int &status, bool &hung, RunEnd &r)
 {
@@ -157,7 +157,8 @@ bool waitForRunner(pid_t pid, double timeout, ErrReader &err, int &status, bool 
         }
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!hung && elapsed > timeout) {
-            kill(pid, SIGKILL);
+            // The whole process group: nothing the runner started outlives it.
+            kill(-pid, SIGKILL);
             hung = true;
         }
         err.read(hung ? 1 : 10);
