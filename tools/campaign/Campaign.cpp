@@ -38,7 +38,10 @@ constexpr uint32_t kMainBytes = fwcheck::kMainBytes;
 bool readFile(const std::string &path, std::string &out)
 {
     std::string err;
-    return hostio::readFile(path, out, err);
+    if (hostio::readFile(path, out, err))
+        return true;
+    out.clear();
+    return false;
 }
 
 // Quotes a word for a shell command line when it needs it.
@@ -140,8 +143,8 @@ private:
 };
 
 // Waits for the runner, reading its standard error, and kills it and its
-// process group once it has run for timeout seconds (hung then set): false with r saying why when
-// it cannot be waited for.
+// process group once it has run for timeout seconds (hung then set): false
+// with r saying why when it cannot be waited for.
 bool waitForRunner(pid_t pid, double timeout, ErrReader &err, int &status, bool &hung, RunEnd &r)
 {
     auto start = std::chrono::steady_clock::now();
@@ -522,8 +525,12 @@ std::vector<std::string> runnerCommand(const Setup &setup, const std::string &ba
     return a;
 }
 
-// The files runnerCommand names.
-const char *const kRunFiles[] = {".nand", ".rec", ".log", ".json"};
+// Removes the files runnerCommand names for base.
+void removeRunFiles(const std::string &base)
+{
+    for (const char *ext : {".nand", ".rec", ".log", ".json"})
+        std::remove((base + ext).c_str());
+}
 
 // What is wrong with the result record a run left (the file's bytes, empty
 // when there is none); nullptr when it is whole and carries its magic.
@@ -556,8 +563,7 @@ public:
     ~Judge()
     {
         if (!setup_.keepFiles)
-            for (const char *ext : kRunFiles)
-                std::remove((base_ + ext).c_str());
+            removeRunFiles(base_);
     }
     void run();
 
@@ -712,8 +718,7 @@ void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd, c
 bool Judge::decodeRecord(const std::string &kindPrefix, RecordFlags &rf, bool &success)
 {
     std::string rec;
-    if (!readFile(base_ + ".rec", rec))
-        rec.clear();
+    readFile(base_ + ".rec", rec);
     if (const char *problem = recordProblem(rec)) {
         fail(kindPrefix + "record", problem);
         return false;
@@ -972,11 +977,9 @@ int checkRunner(const Setup &setup, std::string &why)
     const std::string base = setup.workDir + "/reference";
     RunEnd end = spawnAndWait(runnerCommand(setup, base, {}), setup.timeoutSeconds);
     std::string rec;
-    if (!readFile(base + ".rec", rec))
-        rec.clear();
+    readFile(base + ".rec", rec);
     if (!setup.keepFiles)
-        for (const char *ext : kRunFiles)
-            std::remove((base + ext).c_str());
+        removeRunFiles(base);
     switch (end.kind) {
     case RunEnd::Jump:
         if (const char *problem = recordProblem(rec)) {
