@@ -96,8 +96,9 @@ TEST(HostDma, BlocksAreKnownForTheirBytesAndLifetime)
 
 // The model refuses a transfer whose buffer lies outside the memory it
 // knows, or a read into the program's read-only memory, as a model error
-// naming the bus address and the trace position, instead of reading or
-// writing whatever lies there.
+// naming the bus address that refused and the trace position, instead of
+// reading or writing whatever lies there. Of a read's main and spare targets,
+// only the one that refuses is named.
 TEST(HostDma, ModelRefusesAnUnknownBusAddress)
 {
     void *heap = std::aligned_alloc(32, 4096);
@@ -110,19 +111,29 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
     }
     void *freed = zelvhost::dmaAlloc(4096);
     zelvhost::dmaFree(freed);
+    zelvhost::DmaBuffer mainOk(2048), spareOk(64);
     const uint32_t codePage = addrOf(reinterpret_cast<const void *>(&addrOf)) & ~4095u;
     const struct {
         const char *what;
-        uint32_t cpu, bus;   // the buffer's CPU address and the bus address the firmware gives for it
+        uint32_t cpu, bus;   // the main buffer's CPU address and the bus address the firmware gives for it
+        uint32_t spare;      // the spare buffer (0: none, the driver's own)
         bool program;
+        uint32_t refused;    // the bus address the message names
         const char *refusal;
     } cases[] = {
-        {"program from the heap", addrOf(heap), addrOf(heap), true, "is not in memory"},
-        {"read into the heap", addrOf(heap), addrOf(heap), false, "is not in memory"},
-        {"program from a freed arena block", addrOf(freed), addrOf(freed), true, "is not in memory"},
-        {"read into the window the map moves", 0xEF000100u, 0xDFFE0100u, false, "is not in memory"},
-        {"read into the program's constants", addrOf(kConstPage), addrOf(kConstPage), false, "is read-only memory"},
-        {"read into the program's code", codePage, codePage, false, "is read-only memory"},
+        {"program from the heap", addrOf(heap), addrOf(heap), 0, true, addrOf(heap), "is not in memory"},
+        {"read into the heap", addrOf(heap), addrOf(heap), 0, false, addrOf(heap), "is not in memory"},
+        {"program from a freed arena block", addrOf(freed), addrOf(freed), 0, true, addrOf(freed), "is not in memory"},
+        {"read into the window the map moves", 0xEF000100u, 0xDFFE0100u, 0, false, 0xDFFE0100u, "is not in memory"},
+        {"read into the program's constants", addrOf(kConstPage), addrOf(kConstPage), 0, false, addrOf(kConstPage),
+         "is read-only memory"},
+        {"read into the program's code", codePage, codePage, 0, false, codePage, "is read-only memory"},
+        {"read of the spare into the program's constants", addrOf(mainOk.data()), addrOf(mainOk.data()),
+         addrOf(kConstPage), false, addrOf(kConstPage), "is read-only memory"},
+        {"read of the main area into the program's constants", addrOf(kConstPage), addrOf(kConstPage),
+         addrOf(spareOk.data()), false, addrOf(kConstPage), "is read-only memory"},
+        {"read of the spare into the heap", addrOf(mainOk.data()), addrOf(mainOk.data()), addrOf(heap), false,
+         addrOf(heap), "is not in memory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,18 +141,20 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
         ASSERT_TRUE(f.configure());
         std::memset(heap, 0x3C, 4096);
         UINT8 *buf = reinterpret_cast<UINT8 *>(uintptr_t(c.cpu));
+        UINT8 *spare = reinterpret_cast<UINT8 *>(uintptr_t(c.spare));
+        const UINT32 area = spare ? NAND_AREA_MAIN_SPARE_ECC : NAND_AREA_MAIN_ECC;
         EXPECT_EQ(f.run([&] {
                       if (c.program)
-                          programPages(4, 0, 1, buf, nullptr, NAND_AREA_MAIN_ECC);
+                          programPages(4, 0, 1, buf, spare, area);
                       else
-                          readPages(4, 0, 1, buf, nullptr, NAND_AREA_MAIN_ECC);
+                          readPages(4, 0, 1, buf, spare, area);
                   }),
                   sim::RunEnd::ModelError);
-        char bus[16];
-        std::snprintf(bus, sizeof bus, "0x%08X", c.bus);
+        char refused[16];
+        std::snprintf(refused, sizeof refused, "0x%08X", c.refused);
         const std::string &msg = f.soc.endMessage();
-        EXPECT_NE(msg.find(bus), std::string::npos) << msg;
-        EXPECT_NE(msg.find(c.refusal), std::string::npos) << msg;
+        EXPECT_NE(msg.find(refused + std::string(" ") + c.refusal), std::string::npos) << msg;
+        EXPECT_EQ(msg.find(" or 0x"), std::string::npos) << "names an address that did not refuse: " << msg;
         EXPECT_NE(msg.find("(trace position "), std::string::npos) << msg;
         EXPECT_EQ(f.soc.flash().chip().counters().pagePrograms, 0u);
         EXPECT_TRUE(std::all_of((uint8_t *)heap, (uint8_t *)heap + 4096, [](uint8_t b) { return b == 0x3C; }));
