@@ -238,6 +238,11 @@ void TransferEngine::complete(const Plan &p, const EccScan &ecc, bool failed, co
     if (ecc.firstCorrected >= 0)
         rpt |= FioCtrl::kEccCorrected;
 
+    // The byte counts of the FIO DMA status and of both descriptors' report
+    // words describe the request, as the transfer record's page count does:
+    // a program that stopped at its failing page reports every page it was
+    // asked for (the chip's counters and contents show what was programmed).
+    // The firmware judges only the done and error bits of these words.
     const uint32_t bytes = (p.mainLen + p.spareLen) & FioCtrl::kDmaCountMask;
     uint32_t dmaStatus = FioCtrl::kDmaDone | bytes;
     const uint32_t chDone = FlashDma::kChDone | FlashDma::kChDescDone;
