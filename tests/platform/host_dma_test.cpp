@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <link.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,77 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
     }
     std::free(heap);
     EXPECT_EQ(kConstPage[0], 0x5A);
+}
+
+namespace {
+
+// Whether the page that holds addr is mapped writable in this process.
+bool mappedWritable(uint32_t addr)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream in(line);
+        unsigned long from = 0, to = 0;
+        char dash = 0;
+        std::string perms;
+        in >> std::hex >> from >> dash >> to >> perms;
+        if (addr >= from && addr < to)
+            return perms.size() > 1 && perms[1] == 'w';
+    }
+    ADD_FAILURE() << "0x" << std::hex << addr << " is not mapped";
+    return false;
+}
+
+struct Relro {
+    uint64_t start = 0, end = 0;      // the program's RELRO part, as its header gives it
+    uint64_t segStart = 0, segEnd = 0; // the writable segment that holds it
+};
+
+int findRelro(struct dl_phdr_info *info, size_t, void *arg)
+{
+    Relro &r = *static_cast<Relro *>(arg);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+        if (ph.p_type == PT_GNU_RELRO) {
+            r.start = uint64_t(info->dlpi_addr) + ph.p_vaddr;
+            r.end = r.start + ph.p_memsz;
+        }
+    }
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+        const uint64_t from = uint64_t(info->dlpi_addr) + ph.p_vaddr;
+        if (ph.p_type == PT_LOAD && (ph.p_flags & PF_W) && r.end > r.start && r.start >= from &&
+            r.start < from + ph.p_memsz) {
+            r.segStart = from;
+            r.segEnd = from + ph.p_memsz;
+        }
+    }
+    return 1;   // the program itself only
+}
+
+} // namespace
+
+// Of the program's writable segment, the model's DMA may write exactly what
+// the loader left writable: the part it protects after relocating is whole
+// pages, from the page of its start up to, not including, the page of its end.
+TEST(HostDma, ReadOnlyPartOfTheDataIsWhatTheLoaderProtects)
+{
+    Relro r;
+    dl_iterate_phdr(findRelro, &r);
+    if (r.end <= r.start || r.segEnd == 0)
+        GTEST_SKIP() << "the program has no read-only part in its data";
+    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    const uint64_t endPage = r.end & ~(page - 1);
+    // Each end of the part and the bytes around the page the end lies in.
+    for (uint64_t a : {r.start, r.end - 1, endPage - 1, endPage, r.end, r.segEnd - 1}) {
+        if (a < r.segStart || a >= r.segEnd)
+            continue;
+        SCOPED_TRACE("0x" + (std::ostringstream() << std::hex << a).str());
+        const uint32_t addr = uint32_t(a);
+        EXPECT_TRUE(sim::HostMemory::known(addr, 1));
+        EXPECT_EQ(sim::HostMemory::writable(addr, 1), mappedWritable(addr));
+    }
 }
 
 // The program's read-only memory is memory to the model's DMA for reading:
