@@ -272,15 +272,23 @@ TEST(HostDma, PayloadLargerThanTheArenaIsNotLoaded)
 }
 
 // The test rig's loader does not hand a test a payload that was not loaded:
-// with the arena full, the load is the calling test's failure.
+// with the arena full, the load is the calling test's failure, its message
+// says that the arena is full rather than too small, and the image words of
+// the payload loaded before it are cleared, so the test runs on without images.
 TEST(HostDma, RigLoaderFailsTheTestWhenTheArenaIsFull)
 {
+    std::unique_ptr<zelvhost::LoadedImages> earlier = fwtest::load({fwtest::image(fwpack::BST, 100)});
+    ASSERT_TRUE(earlier->ok());
+    ASSERT_NE(begin_bst_image, 0u);
     std::vector<void *> taken;
     for (size_t size = zelvhost::arenaSpan().size; size >= 1; size /= 2)
         while (void *p = zelvhost::dmaAlloc(size))
             taken.push_back(p);
-    EXPECT_NONFATAL_FAILURE(fwtest::load({fwtest::image(fwpack::BST, 100)}), "do not fit the host's DMA arena");
-    EXPECT_EQ(begin_bst_image, 0u);
+    EXPECT_NONFATAL_FAILURE(fwtest::load({fwtest::image(fwpack::BLD, 100)}),
+                            "find no room in the host's DMA arena of " + std::to_string(zelvhost::arenaSpan().size) +
+                                " bytes: too little of it is free");
+    EXPECT_EQ(begin_bst_image, 0u) << "the earlier payload's words are left in place";
+    EXPECT_EQ(begin_bld_image, 0u);
     for (void *p : taken)
         zelvhost::dmaFree(p);
     fwtest::clearImages();
