@@ -115,6 +115,10 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
     void *freed = zelvhost::dmaAlloc(4096);
     zelvhost::dmaFree(freed);
     zelvhost::DmaBuffer mainOk(2048), spareOk(64);
+    std::unique_ptr<zelvhost::LoadedImages> payload = fwtest::load({fwtest::image(fwpack::BST, 2048)});
+    ASSERT_TRUE(payload->ok());
+    const uint32_t payloadAt = addrOf(payload->base());
+    const std::vector<uint8_t> payloadBytes(payload->base(), payload->base() + payload->size());
     const uint32_t codePage = addrOf(reinterpret_cast<const void *>(&addrOf)) & ~4095u;
     const struct {
         const char *what;
@@ -137,6 +141,7 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
          addrOf(spareOk.data()), false, addrOf(kConstPage), "is read-only memory"},
         {"read of the spare into the heap", addrOf(mainOk.data()), addrOf(mainOk.data()), addrOf(heap), false,
          addrOf(heap), "is not in memory"},
+        {"read into the payload", payloadAt, payloadAt, 0, false, payloadAt, "is read-only memory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,6 +169,8 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
     }
     std::free(heap);
     EXPECT_EQ(kConstPage[0], 0x5A);
+    EXPECT_EQ(std::vector<uint8_t>(payload->base(), payload->base() + payload->size()), payloadBytes);
+    fwtest::clearImages();
 }
 
 namespace {
