@@ -12,10 +12,23 @@ static constexpr uint32_t kDataWindow = 0xE0000000u;
 // The main bytes of one ECC sector.
 static constexpr uint32_t kSectorBytes = 512;
 
-// How a write to one of two memory ranges was refused, for its model error.
-static const char *writeRefusal(Memory &mem, uint32_t a, size_t aLen, uint32_t b, size_t bLen)
+// The engine's memory accesses. A refused one ends the run with a model error
+// that names what was accessed and the one address that refused, and says
+// why: a write to read-only memory, or no memory at all.
+static bool readOrRefuse(FlashCtrl &path, Memory &mem, const char *what, uint32_t addr, void *dst, size_t len)
 {
-    return (mem.readOnly(a, aLen) || mem.readOnly(b, bLen)) ? "is read-only memory" : "is not in memory";
+    if (mem.read(addr, dst, len))
+        return true;
+    path.error("%s 0x%08X is not in memory", what, addr);
+    return false;
+}
+
+static bool writeOrRefuse(FlashCtrl &path, Memory &mem, const char *what, uint32_t addr, const void *src, size_t len)
+{
+    if (mem.write(addr, src, len))
+        return true;
+    path.error("%s 0x%08X %s", what, addr, mem.readOnly(addr, len) ? "is read-only memory" : "is not in memory");
+    return false;
 }
 
 // The blocks are set up for a split-mode page transfer: the FIO's DMA address
@@ -69,10 +82,9 @@ bool TransferEngine::readDescriptors(uint32_t dmaCtrl, Plan &p)
     const uint32_t count = dmaCtrl & FioCtrl::kDmaCountMask;
     Memory &mem = path_.soc().mem();
 
-    if (!mem.read(fdma.mainDesc(), &p.main, sizeof p.main) || !mem.read(fdma.spareDesc(), &p.spare, sizeof p.spare)) {
-        path_.error("descriptor at 0x%08X or 0x%08X is not in memory", fdma.mainDesc(), fdma.spareDesc());
+    if (!readOrRefuse(path_, mem, "descriptor at", fdma.mainDesc(), &p.main, sizeof p.main) ||
+        !readOrRefuse(path_, mem, "descriptor at", fdma.spareDesc(), &p.spare, sizeof p.spare))
         return false;
-    }
     if (p.main.next != 0 || p.spare.next != 0) {
         path_.error("descriptor chains are not modelled");
         return false;
@@ -177,11 +189,9 @@ bool TransferEngine::readPages(const Plan &p, EccScan &ecc)
                     ecc.firstCorrected = idx;
             }
         }
-        if (!mem.write(mAddr, page_.data(), g.mainBytes) || !mem.write(sAddr, page_.data() + g.mainBytes, g.spareBytes)) {
-            path_.error("read target 0x%08X or 0x%08X %s", mAddr, sAddr,
-                        writeRefusal(mem, mAddr, g.mainBytes, sAddr, g.spareBytes));
+        if (!writeOrRefuse(path_, mem, "read target", mAddr, page_.data(), g.mainBytes) ||
+            !writeOrRefuse(path_, mem, "read target", sAddr, page_.data() + g.mainBytes, g.spareBytes))
             return false;
-        }
     }
     return true;
 }
@@ -195,10 +205,9 @@ bool TransferEngine::programPages(const Plan &p, bool &failed)
     const PageBus bus = pageBus(true);
     for (uint32_t i = 0; i < p.pages; ++i) {
         uint32_t mAddr = p.mainMem + i * g.mainBytes, sAddr = p.spareMem + i * g.spareBytes;
-        if (!mem.read(mAddr, page_.data(), g.mainBytes) || !mem.read(sAddr, page_.data() + g.mainBytes, g.spareBytes)) {
-            path_.error("program source 0x%08X or 0x%08X is not in memory", mAddr, sAddr);
+        if (!readOrRefuse(path_, mem, "program source", mAddr, page_.data(), g.mainBytes) ||
+            !readOrRefuse(path_, mem, "program source", sAddr, page_.data() + g.mainBytes, g.spareBytes))
             return false;
-        }
         if (p.eccBits)
             path_.ecc()->encode(p.eccBits, page_.data(), page_.data() + g.mainBytes);
         if (!chip.program(p.page + i, page_.data(), nand.writeProtect()))
@@ -229,6 +238,11 @@ void TransferEngine::complete(const Plan &p, const EccScan &ecc, bool failed, co
     if (ecc.firstCorrected >= 0)
         rpt |= FioCtrl::kEccCorrected;
 
+    // The byte counts of the FIO DMA status and of both descriptors' report
+    // words describe the request, as the transfer record's page count does:
+    // a program that stopped at its failing page reports every page it was
+    // asked for (the chip's counters and contents show what was programmed).
+    // The firmware judges only the done and error bits of these words.
     const uint32_t bytes = (p.mainLen + p.spareLen) & FioCtrl::kDmaCountMask;
     uint32_t dmaStatus = FioCtrl::kDmaDone | bytes;
     const uint32_t chDone = FlashDma::kChDone | FlashDma::kChDescDone;
@@ -240,12 +254,9 @@ void TransferEngine::complete(const Plan &p, const EccScan &ecc, bool failed, co
     }
     path_.fio().finish(dmaStatus, rpt);
     Memory &mem = path_.soc().mem();
-    if ((p.main.status && !mem.write32(p.main.status, mainStatus)) ||
-        (p.spare.status && !mem.write32(p.spare.status, spareStatus))) {
-        path_.error("descriptor report word 0x%08X or 0x%08X %s", p.main.status, p.spare.status,
-                    writeRefusal(mem, p.main.status, 4, p.spare.status, 4));
+    if ((p.main.status && !writeOrRefuse(path_, mem, "descriptor report word", p.main.status, &mainStatus, 4)) ||
+        (p.spare.status && !writeOrRefuse(path_, mem, "descriptor report word", p.spare.status, &spareStatus, 4)))
         return;
-    }
     path_.fdma().finish(mainStatus, spareStatus);
     path_.nand().setCommandDone();
     path_.startBusyPolls();

@@ -23,11 +23,13 @@ namespace sim {
 
 class FlashCtrl;
 
-// One page transfer as the model ran it.
+// One page transfer as the model ran it. Its pages and lengths are those of
+// the request: a program that stops at a failing page sends the pages up to
+// that one only.
 struct FlashTransfer {
     bool program = false;
     uint32_t page = 0;        // first page
-    uint32_t pages = 0;
+    uint32_t pages = 0;       // pages asked for
     uint32_t mainAddr = 0;    // memory side of the main descriptor
     uint32_t spareAddr = 0;
     uint32_t mainLen = 0;

@@ -45,7 +45,7 @@ static bool FwprogDataFitsBlob(UINT32 ImgLen, UINT32 BlobLen)
 {
     if (BlobLen < sizeof(ZELV_IMG_HEADER))
         return false;
-    UINT64 Read = ((UINT64)ImgLen + ZELV_NAND_MAIN_SIZE - 1) / ZELV_NAND_MAIN_SIZE * ZELV_NAND_MAIN_SIZE;
+    UINT64 Read = (UINT64)NandWholePages(ImgLen) * ZELV_NAND_MAIN_SIZE;
     if (Read == 0)
         Read = ZELV_NAND_MAIN_SIZE;
     return Read <= (UINT64)(BlobLen - sizeof(ZELV_IMG_HEADER));
@@ -154,8 +154,10 @@ static bool FwprogKernelLeavesDtbBlock(const ZELV_IMG_HEADER *pHeader, UINT32 Nu
 
 /* Programs the embedded device tree, when there is one, into the last of the
  * kernel's NumBlks blocks from StartBlk; returns the blocks left to the
- * kernel. A tree that fails to program is not reported: the kernel still
- * leaves its block alone. */
+ * kernel. NumBlks is at least 1: the caller's room check has passed, and it
+ * asks for one block more than the kernel needs. The block programmer prints
+ * the lines of a tree that fails to program; its result is dropped here, and
+ * the kernel leaves the tree's block alone all the same. */
 static UINT32 FwprogProgramDtb(UINT32 StartBlk, UINT32 NumBlks)
 {
     UINT32 DtbLen = 0;

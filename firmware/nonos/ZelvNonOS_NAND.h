@@ -11,6 +11,17 @@
 /* Bytes of the read-back buffer of image programming (largest main area served). */
 #define NAND_PROG_CHECK_BUF_SIZE 16384
 
+/*
+ * Whole main-area pages that Bytes bytes take at the one main-area size the
+ * device configuration accepts (0 for none). A power of two: the division
+ * and the remainder are a shift and a mask.
+ */
+static constexpr UINT32 NandWholePages(UINT32 Bytes)
+{
+    static_assert((ZELV_NAND_MAIN_SIZE & (ZELV_NAND_MAIN_SIZE - 1)) == 0, "the main-area size is a power of two");
+    return Bytes / ZELV_NAND_MAIN_SIZE + ((Bytes % ZELV_NAND_MAIN_SIZE) != 0 ? 1 : 0);
+}
+
 /* Page and block operations. */
 int  ZelvNonOS_NandRead(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain, UINT8 *pSpare, UINT32 Area);
 int  ZelvNonOS_NandProgram(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain, UINT8 *pSpare, UINT32 Area);

@@ -39,6 +39,14 @@ static UINT8 PageBuf[ZELV_NAND_MAIN_SIZE] __attribute__((aligned(32)));
 static UINT8 SpareBuf[128] __attribute__((aligned(32)));
 static UINT8 CheckBuf[ZELV_NAND_MAIN_SIZE] __attribute__((aligned(32)));
 
+/*
+ * The table goes to the flash and comes back through PageBuf, one byte per
+ * four blocks up to the blocks it can hold: the copies in and out of it stay
+ * inside both.
+ */
+static_assert(NAND_BBT_MAX_BLOCKS / 4 <= sizeof(g_Bbt), "the blocks the table holds fit g_Bbt");
+static_assert(sizeof(g_Bbt) <= sizeof(PageBuf), "the table fits the page buffer it is copied through");
+
 /* Blocks of the device that the table holds. */
 static UINT32 NandBbtBlocks(const ZELV_NAND_DEV_s *pDev)
 {

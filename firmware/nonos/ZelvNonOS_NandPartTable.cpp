@@ -24,27 +24,23 @@ static UINT8 PtbPageData[NAND_STAGING_SIZE] __attribute__((aligned(32)));
 /* The meta record on its way to the flash, then its read-back. */
 static UINT8 MetaPageData[NAND_STAGING_SIZE] __attribute__((aligned(32)));
 
-/* Bytes that whole pages of the device's main area take for a record of Bytes. */
-static constexpr UINT32 NandWholePagesBytes(UINT32 Bytes)
-{
-    return (Bytes + ZELV_NAND_MAIN_SIZE - 1) / ZELV_NAND_MAIN_SIZE * ZELV_NAND_MAIN_SIZE;
-}
+/* Pages of the two records and the first page of the meta record, at the one main-area size served. */
+static constexpr UINT32 NAND_PTB_PAGES = NandWholePages(ZELV_NAND_PTB_SIZE);
+static constexpr UINT32 NAND_META_PAGES = NandWholePages(ZELV_NAND_META_SIZE);
+static constexpr UINT32 NAND_META_FIRST_PAGE = ZELV_NAND_PTB_SIZE / ZELV_NAND_MAIN_SIZE;
 
 /* Block programming reads the table from its staging buffer in whole pages. */
-static_assert(sizeof(PtbPageData) >= NandWholePagesBytes(sizeof(ZELV_NAND_PART_TABLE_s)),
+static_assert(sizeof(PtbPageData) >= NAND_PTB_PAGES * ZELV_NAND_MAIN_SIZE,
               "the table's staging buffer holds the table's pages whole");
 /* The meta record is programmed from its staging buffer and read back into it in whole pages. */
-static_assert(sizeof(MetaPageData) >= NandWholePagesBytes(sizeof(ZELV_NAND_PART_META_s)),
+static_assert(sizeof(MetaPageData) >= NAND_META_PAGES * ZELV_NAND_MAIN_SIZE,
               "the meta record's staging buffer holds the record's pages whole");
 /* The readers read whole pages straight into the caller's table and record. */
-static_assert(sizeof(ZELV_NAND_PART_TABLE_s) % ZELV_NAND_MAIN_SIZE == 0 &&
-                  sizeof(ZELV_NAND_PART_META_s) % ZELV_NAND_MAIN_SIZE == 0,
+static_assert(NAND_PTB_PAGES * ZELV_NAND_MAIN_SIZE == sizeof(ZELV_NAND_PART_TABLE_s) &&
+                  NAND_META_PAGES * ZELV_NAND_MAIN_SIZE == sizeof(ZELV_NAND_PART_META_s),
               "the table and the meta record are whole pages");
-
-static UINT32 NandPagesFor(UINT32 Bytes, UINT32 MainSize)
-{
-    return Bytes / MainSize + ((Bytes % MainSize) ? 1 : 0);
-}
+/* The meta record follows the table's pages and shares none of them. */
+static_assert(NAND_META_FIRST_PAGE == NAND_PTB_PAGES, "the meta record starts on the page after the table");
 
 /* First block of the partition-table partition whose class is good; NAND_BBT_NO_BLOCK if none. */
 static UINT32 NandPtbBlock(void)
@@ -62,23 +58,21 @@ static UINT32 NandPtbBlock(void)
 
 /*
  * Page geometry of the two records. The records are read straight into the
- * caller's buffers, so only main areas that divide both record sizes are
- * served (the device configuration accepts ZELV_NAND_MAIN_SIZE only).
+ * caller's buffers in whole pages, and both lie in one block: only the
+ * main-area size the device configuration gives is served, with blocks of
+ * enough pages for the table and the meta record.
  */
-static int NandRecordPagesOk(UINT32 MainSize)
+static int NandRecordPagesOk(const ZELV_NAND_DEV_s *pDev)
 {
-    return MainSize != 0 && sizeof(ZELV_NAND_PART_TABLE_s) % MainSize == 0 &&
-           sizeof(ZELV_NAND_PART_META_s) % MainSize == 0;
+    return pDev->DevLogicInfo.MainSize == ZELV_NAND_MAIN_SIZE &&
+           pDev->DevLogicInfo.PagesPerBlock >= NAND_META_FIRST_PAGE + NAND_META_PAGES;
 }
 
 int ZelvNonOS_NandGetPartTable(ZELV_NAND_PART_TABLE_s *pTable)
 {
-    UINT32 MainSize = ZelvRTSL_NandGetDev()->DevLogicInfo.MainSize;
-    UINT32 Pages;
     UINT32 Block;
 
-    if (NandRecordPagesOk(MainSize)) {
-        Pages = NandPagesFor(ZELV_NAND_PTB_SIZE, MainSize);
+    if (NandRecordPagesOk(ZelvRTSL_NandGetDev())) {
         /*
          * A failed read is tried once more: the programmer starts the table
          * over when it cannot read it, and would lose the entries of the
@@ -88,7 +82,7 @@ int ZelvNonOS_NandGetPartTable(ZELV_NAND_PART_TABLE_s *pTable)
         for (int Try = 0; Try < 2; Try++) {
             Block = NandPtbBlock();
             if (Block != NAND_BBT_NO_BLOCK &&
-                ZelvNonOS_NandRead(Block, 0, Pages, (UINT8 *)pTable, NULL, NAND_AREA_MAIN_ECC) >= 0)
+                ZelvNonOS_NandRead(Block, 0, NAND_PTB_PAGES, (UINT8 *)pTable, NULL, NAND_AREA_MAIN_ECC) >= 0)
                 return 0;
         }
     } else {
@@ -102,14 +96,13 @@ int ZelvNonOS_NandGetPartTable(ZELV_NAND_PART_TABLE_s *pTable)
 
 int ZelvNonOS_NandGetMeta(ZELV_NAND_PART_META_s *pMeta)
 {
-    UINT32 MainSize = ZelvRTSL_NandGetDev()->DevLogicInfo.MainSize;
     UINT32 Block;
 
-    if (NandRecordPagesOk(MainSize)) {
+    if (NandRecordPagesOk(ZelvRTSL_NandGetDev())) {
         Block = NandPtbBlock();
         if (Block != NAND_BBT_NO_BLOCK &&
-            ZelvNonOS_NandRead(Block, ZELV_NAND_PTB_SIZE / MainSize, NandPagesFor(ZELV_NAND_META_SIZE, MainSize),
-                               (UINT8 *)pMeta, NULL, NAND_AREA_MAIN_ECC) >= 0)
+            ZelvNonOS_NandRead(Block, NAND_META_FIRST_PAGE, NAND_META_PAGES, (UINT8 *)pMeta, NULL,
+                               NAND_AREA_MAIN_ECC) >= 0)
             return 0;
     }
 
@@ -153,11 +146,9 @@ int ZelvNonOS_NandSetPartTable(ZELV_NAND_PART_TABLE_s *pTable)
 
 int ZelvNonOS_NandSetMeta(void)
 {
-    UINT32 MainSize = ZelvRTSL_NandGetDev()->DevLogicInfo.MainSize;
     ZELV_NAND_PART_META_s Meta;
     ZELV_PLOAD_PARTITION_s *pLoad = &Meta.PloadInfo;
     UINT32 Block;
-    UINT32 Pages;
     int i;
 
     memset(&Meta, 0, sizeof(Meta));
@@ -198,17 +189,16 @@ int ZelvNonOS_NandSetMeta(void)
     memset(MetaPageData, 0, sizeof(MetaPageData));
     memcpy(MetaPageData, &Meta, sizeof(Meta));
 
-    Block = NandRecordPagesOk(MainSize) ? NandPtbBlock() : NAND_BBT_NO_BLOCK;
+    Block = NandRecordPagesOk(ZelvRTSL_NandGetDev()) ? NandPtbBlock() : NAND_BBT_NO_BLOCK;
     if (Block == NAND_BBT_NO_BLOCK) {
         ZelvNonOS_UartPrintf("set meta failed");
         return -4;
     }
 
     /* The comparison below decides; the page operations mark what they detect themselves. */
-    Pages = NandPagesFor(ZELV_NAND_META_SIZE, MainSize);
-    (void)ZelvNonOS_NandProgram(Block, ZELV_NAND_PTB_SIZE / MainSize, Pages, MetaPageData, NULL, NAND_AREA_MAIN_ECC);
+    (void)ZelvNonOS_NandProgram(Block, NAND_META_FIRST_PAGE, NAND_META_PAGES, MetaPageData, NULL, NAND_AREA_MAIN_ECC);
     memset(MetaPageData, 0, sizeof(MetaPageData));
-    (void)ZelvNonOS_NandRead(Block, ZELV_NAND_PTB_SIZE / MainSize, Pages, MetaPageData, NULL, NAND_AREA_MAIN_ECC);
+    (void)ZelvNonOS_NandRead(Block, NAND_META_FIRST_PAGE, NAND_META_PAGES, MetaPageData, NULL, NAND_AREA_MAIN_ECC);
 
     if (memcmp(MetaPageData, &Meta, sizeof(Meta)) != 0) {
         ZelvNonOS_UartPrintf("set meta failed");

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace zelvhost {
 
@@ -35,15 +36,20 @@ constexpr uint32_t kStep = 0x01000000u;
 // The program's loaded segments: below kDmaLimit, or the process stops here.
 // Each is DMA memory (the firmware's globals are among them); the DMA may
 // write only the writable ones, less the part that the loader makes
-// read-only once it has relocated it.
+// read-only once it has relocated it. The loader protects whole pages: from
+// the page that holds the part's start up to the page that holds its end,
+// that page excluded (both ends rounded down), so the same bytes are
+// registered read-only here.
 int registerSegment(struct dl_phdr_info *info, size_t, void *)
 {
+    const uint64_t pageSize = uint64_t(sysconf(_SC_PAGESIZE));
     uint64_t relroStart = 0, relroEnd = 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr) &ph = info->dlpi_phdr[i];
         if (ph.p_type == PT_GNU_RELRO) {
-            relroStart = uint64_t(info->dlpi_addr) + ph.p_vaddr;
-            relroEnd = relroStart + ph.p_memsz;
+            const uint64_t start = uint64_t(info->dlpi_addr) + ph.p_vaddr;
+            relroStart = start & ~(pageSize - 1);
+            relroEnd = (start + ph.p_memsz) & ~(pageSize - 1);
         }
     }
     for (int i = 0; i < info->dlpi_phnum; ++i) {

@@ -1,6 +1,7 @@
 #include "HostImages.h"
 
 #include "HostDma.h"
+#include "SimMemory.h"
 
 #include <cstring>
 
@@ -58,6 +59,10 @@ LoadedImages::LoadedImages(const uint8_t *bytes, size_t size, const ImageRange r
     }
     if (size)
         std::memcpy(base_, bytes, size);
+    // The payload is the image's constant data (.fwdata on the target): the
+    // model's DMA reads it and refuses a write to it, as the emulator does.
+    sim::HostMemory::removeRange(reinterpret_cast<uintptr_t>(base_));
+    sim::HostMemory::addRange(reinterpret_cast<uintptr_t>(base_), alloc, false);
     for (int i = 0; i < IMG_COUNT; ++i)
         ranges_[i] = ranges[i];
 }

@@ -21,8 +21,9 @@ struct ImageRange {
 };
 
 // A payload held in memory for the firmware to read, in the DMA arena
-// (HostDma.h). While installed, the image words point into it; destroying it
-// clears the words. A payload the arena has no room for is not loaded (ok()
+// (HostDma.h), read-only to the model's DMA as the image's constant data is.
+// While installed, the image words point into it; destroying it clears the
+// words. A payload the arena has no room for is not loaded (ok()
 // is false) and installs nothing.
 class LoadedImages {
 public:

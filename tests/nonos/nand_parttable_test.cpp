@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <zlib.h>
 
 #include "NandRig.h"
@@ -220,35 +221,57 @@ TEST(NandPartTable, NoGoodBlockInThePartition)
     EXPECT_NE(out.find("\r\nSet ptb failed"), std::string::npos);
 }
 
-// A main-area size that does not divide both records is not served: the
-// readers would read whole pages past the caller's record. Nothing is read,
-// and both records come back as a failed read leaves them.
-TEST(NandPartTable, ReadersRefuseAPageSizeThatDoesNotDivideTheRecords)
+// The readers serve only the main-area size the device configuration gives,
+// on blocks that hold the table's and the meta record's pages: another size
+// would read whole pages past the caller's record (or, as small as 1 to 16
+// bytes, run into later blocks), and too few pages per block would too.
+// Nothing is read then, and both records come back as a failed read leaves them.
+TEST(NandPartTable, ReadersServeOnlyPagesThatFitTheRecordsAndTheBlock)
 {
-    for (UINT16 mainSize : {UINT16(0), UINT16(1536), UINT16(3072), UINT16(4096)}) {
-        SCOPED_TRACE(mainSize);
+    const struct {
+        UINT16 mainSize, pagesPerBlock;
+        bool served;
+    } cases[] = {
+        {2048, 64, true},  {2048, 3, true},  {2048, 2, false}, {0, 64, false},    {1, 64, false},
+        {16, 64, false},   {512, 64, false}, {1024, 64, false}, {1536, 64, false}, {3072, 64, false},
+        {4096, 64, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.mainSize) + " bytes, " + std::to_string(c.pagesPerBlock) + " pages per block");
         Rig rig;
         rig.init();
         static ZELV_NAND_PART_TABLE_s ptb;
         static ZELV_NAND_PART_META_s meta;
-        int get = 0, getMeta = 0;
-        const uint64_t reads = rig.chip().counters().pageReads;
+        int get = 0, getMeta = 0, setMeta = 0;
+        const uint64_t reads = rig.chip().counters().pageReads, programs = rig.chip().counters().pagePrograms;
         rig.run([&] {
             ZELV_NAND_DEV_s *pDev = ZelvRTSL_NandGetDev();
-            const UINT16 was = pDev->DevLogicInfo.MainSize;
-            pDev->DevLogicInfo.MainSize = mainSize;
+            const UINT16 wasMain = pDev->DevLogicInfo.MainSize, wasPages = pDev->DevLogicInfo.PagesPerBlock;
+            pDev->DevLogicInfo.MainSize = c.mainSize;
+            pDev->DevLogicInfo.PagesPerBlock = c.pagesPerBlock;
             get = ZelvNonOS_NandGetPartTable(&ptb);
             getMeta = ZelvNonOS_NandGetMeta(&meta);
-            pDev->DevLogicInfo.MainSize = was;
+            if (!c.served)
+                setMeta = ZelvNonOS_NandSetMeta();
+            pDev->DevLogicInfo.MainSize = wasMain;
+            pDev->DevLogicInfo.PagesPerBlock = wasPages;
         });
+        const std::string out = rig.take();
+        if (c.served) {
+            EXPECT_EQ(get, 0) << out;
+            EXPECT_EQ(getMeta, 0) << out;
+            EXPECT_EQ(rig.chip().counters().pageReads, reads + 3) << "two table pages and one meta page";
+            continue;
+        }
         EXPECT_EQ(get, -2);
         EXPECT_EQ(getMeta, -5);
+        EXPECT_EQ(setMeta, -4) << "the meta writer refuses the same geometry";
         EXPECT_EQ(rig.chip().counters().pageReads, reads);
+        EXPECT_EQ(rig.chip().counters().pagePrograms, programs);
         const std::vector<uint8_t> t(reinterpret_cast<uint8_t *>(&ptb), reinterpret_cast<uint8_t *>(&ptb + 1));
         const std::vector<uint8_t> m(reinterpret_cast<uint8_t *>(&meta), reinterpret_cast<uint8_t *>(&meta + 1));
         EXPECT_EQ(t, std::vector<uint8_t>(sizeof ptb, 0xFF));
         EXPECT_EQ(m, std::vector<uint8_t>(sizeof meta, 0xFF));
-        const std::string out = rig.take();
         EXPECT_NE(out.find("\r\nGet ptb failed"), std::string::npos) << out;
         EXPECT_NE(out.find("\r\nGet meta failed"), std::string::npos) << out;
     }

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <link.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,8 +99,9 @@ TEST(HostDma, BlocksAreKnownForTheirBytesAndLifetime)
 
 // The model refuses a transfer whose buffer lies outside the memory it
 // knows, or a read into the program's read-only memory, as a model error
-// naming the bus address and the trace position, instead of reading or
-// writing whatever lies there.
+// naming the bus address that refused and the trace position, instead of
+// reading or writing whatever lies there. Of a read's main and spare targets,
+// only the one that refuses is named.
 TEST(HostDma, ModelRefusesAnUnknownBusAddress)
 {
     void *heap = std::aligned_alloc(32, 4096);
@@ -110,19 +114,34 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
     }
     void *freed = zelvhost::dmaAlloc(4096);
     zelvhost::dmaFree(freed);
+    zelvhost::DmaBuffer mainOk(2048), spareOk(64);
+    std::unique_ptr<zelvhost::LoadedImages> payload = fwtest::load({fwtest::image(fwpack::BST, 2048)});
+    ASSERT_TRUE(payload->ok());
+    const uint32_t payloadAt = addrOf(payload->base());
+    const std::vector<uint8_t> payloadBytes(payload->base(), payload->base() + payload->size());
     const uint32_t codePage = addrOf(reinterpret_cast<const void *>(&addrOf)) & ~4095u;
     const struct {
         const char *what;
-        uint32_t cpu, bus;   // the buffer's CPU address and the bus address the firmware gives for it
+        uint32_t cpu, bus;   // the main buffer's CPU address and the bus address the firmware gives for it
+        uint32_t spare;      // the spare buffer (0: none, the driver's own)
         bool program;
+        uint32_t refused;    // the bus address the message names
         const char *refusal;
     } cases[] = {
-        {"program from the heap", addrOf(heap), addrOf(heap), true, "is not in memory"},
-        {"read into the heap", addrOf(heap), addrOf(heap), false, "is not in memory"},
-        {"program from a freed arena block", addrOf(freed), addrOf(freed), true, "is not in memory"},
-        {"read into the window the map moves", 0xEF000100u, 0xDFFE0100u, false, "is not in memory"},
-        {"read into the program's constants", addrOf(kConstPage), addrOf(kConstPage), false, "is read-only memory"},
-        {"read into the program's code", codePage, codePage, false, "is read-only memory"},
+        {"program from the heap", addrOf(heap), addrOf(heap), 0, true, addrOf(heap), "is not in memory"},
+        {"read into the heap", addrOf(heap), addrOf(heap), 0, false, addrOf(heap), "is not in memory"},
+        {"program from a freed arena block", addrOf(freed), addrOf(freed), 0, true, addrOf(freed), "is not in memory"},
+        {"read into the window the map moves", 0xEF000100u, 0xDFFE0100u, 0, false, 0xDFFE0100u, "is not in memory"},
+        {"read into the program's constants", addrOf(kConstPage), addrOf(kConstPage), 0, false, addrOf(kConstPage),
+         "is read-only memory"},
+        {"read into the program's code", codePage, codePage, 0, false, codePage, "is read-only memory"},
+        {"read of the spare into the program's constants", addrOf(mainOk.data()), addrOf(mainOk.data()),
+         addrOf(kConstPage), false, addrOf(kConstPage), "is read-only memory"},
+        {"read of the main area into the program's constants", addrOf(kConstPage), addrOf(kConstPage),
+         addrOf(spareOk.data()), false, addrOf(kConstPage), "is read-only memory"},
+        {"read of the spare into the heap", addrOf(mainOk.data()), addrOf(mainOk.data()), addrOf(heap), false,
+         addrOf(heap), "is not in memory"},
+        {"read into the payload", payloadAt, payloadAt, 0, false, payloadAt, "is read-only memory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,24 +149,99 @@ TEST(HostDma, ModelRefusesAnUnknownBusAddress)
         ASSERT_TRUE(f.configure());
         std::memset(heap, 0x3C, 4096);
         UINT8 *buf = reinterpret_cast<UINT8 *>(uintptr_t(c.cpu));
+        UINT8 *spare = reinterpret_cast<UINT8 *>(uintptr_t(c.spare));
+        const UINT32 area = spare ? NAND_AREA_MAIN_SPARE_ECC : NAND_AREA_MAIN_ECC;
         EXPECT_EQ(f.run([&] {
                       if (c.program)
-                          programPages(4, 0, 1, buf, nullptr, NAND_AREA_MAIN_ECC);
+                          programPages(4, 0, 1, buf, spare, area);
                       else
-                          readPages(4, 0, 1, buf, nullptr, NAND_AREA_MAIN_ECC);
+                          readPages(4, 0, 1, buf, spare, area);
                   }),
                   sim::RunEnd::ModelError);
-        char bus[16];
-        std::snprintf(bus, sizeof bus, "0x%08X", c.bus);
+        char refused[16];
+        std::snprintf(refused, sizeof refused, "0x%08X", c.refused);
         const std::string &msg = f.soc.endMessage();
-        EXPECT_NE(msg.find(bus), std::string::npos) << msg;
-        EXPECT_NE(msg.find(c.refusal), std::string::npos) << msg;
+        EXPECT_NE(msg.find(refused + std::string(" ") + c.refusal), std::string::npos) << msg;
+        EXPECT_EQ(msg.find(" or 0x"), std::string::npos) << "names an address that did not refuse: " << msg;
         EXPECT_NE(msg.find("(trace position "), std::string::npos) << msg;
         EXPECT_EQ(f.soc.flash().chip().counters().pagePrograms, 0u);
         EXPECT_TRUE(std::all_of((uint8_t *)heap, (uint8_t *)heap + 4096, [](uint8_t b) { return b == 0x3C; }));
     }
     std::free(heap);
     EXPECT_EQ(kConstPage[0], 0x5A);
+    EXPECT_EQ(std::vector<uint8_t>(payload->base(), payload->base() + payload->size()), payloadBytes);
+    fwtest::clearImages();
+}
+
+namespace {
+
+// Whether the page that holds addr is mapped writable in this process.
+bool mappedWritable(uint32_t addr)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream in(line);
+        unsigned long from = 0, to = 0;
+        char dash = 0;
+        std::string perms;
+        in >> std::hex >> from >> dash >> to >> perms;
+        if (addr >= from && addr < to)
+            return perms.size() > 1 && perms[1] == 'w';
+    }
+    ADD_FAILURE() << "0x" << std::hex << addr << " is not mapped";
+    return false;
+}
+
+struct Relro {
+    uint64_t start = 0, end = 0;      // the program's RELRO part, as its header gives it
+    uint64_t segStart = 0, segEnd = 0; // the writable segment that holds it
+};
+
+int findRelro(struct dl_phdr_info *info, size_t, void *arg)
+{
+    Relro &r = *static_cast<Relro *>(arg);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+        if (ph.p_type == PT_GNU_RELRO) {
+            r.start = uint64_t(info->dlpi_addr) + ph.p_vaddr;
+            r.end = r.start + ph.p_memsz;
+        }
+    }
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+        const uint64_t from = uint64_t(info->dlpi_addr) + ph.p_vaddr;
+        if (ph.p_type == PT_LOAD && (ph.p_flags & PF_W) && r.end > r.start && r.start >= from &&
+            r.start < from + ph.p_memsz) {
+            r.segStart = from;
+            r.segEnd = from + ph.p_memsz;
+        }
+    }
+    return 1;   // the program itself only
+}
+
+} // namespace
+
+// Of the program's writable segment, the model's DMA may write exactly what
+// the loader left writable: the part it protects after relocating is whole
+// pages, from the page of its start up to, not including, the page of its end.
+TEST(HostDma, ReadOnlyPartOfTheDataIsWhatTheLoaderProtects)
+{
+    Relro r;
+    dl_iterate_phdr(findRelro, &r);
+    if (r.end <= r.start || r.segEnd == 0)
+        GTEST_SKIP() << "the program has no read-only part in its data";
+    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    const uint64_t endPage = r.end & ~(page - 1);
+    // Each end of the part and the bytes around the page the end lies in.
+    for (uint64_t a : {r.start, r.end - 1, endPage - 1, endPage, r.end, r.segEnd - 1}) {
+        if (a < r.segStart || a >= r.segEnd)
+            continue;
+        SCOPED_TRACE("0x" + (std::ostringstream() << std::hex << a).str());
+        const uint32_t addr = uint32_t(a);
+        EXPECT_TRUE(sim::HostMemory::known(addr, 1));
+        EXPECT_EQ(sim::HostMemory::writable(addr, 1), mappedWritable(addr));
+    }
 }
 
 // The program's read-only memory is memory to the model's DMA for reading:
@@ -185,15 +279,23 @@ TEST(HostDma, PayloadLargerThanTheArenaIsNotLoaded)
 }
 
 // The test rig's loader does not hand a test a payload that was not loaded:
-// with the arena full, the load is the calling test's failure.
+// with the arena full, the load is the calling test's failure, its message
+// says that the arena is full rather than too small, and the image words of
+// the payload loaded before it are cleared, so the test runs on without images.
 TEST(HostDma, RigLoaderFailsTheTestWhenTheArenaIsFull)
 {
+    std::unique_ptr<zelvhost::LoadedImages> earlier = fwtest::load({fwtest::image(fwpack::BST, 100)});
+    ASSERT_TRUE(earlier->ok());
+    ASSERT_NE(begin_bst_image, 0u);
     std::vector<void *> taken;
     for (size_t size = zelvhost::arenaSpan().size; size >= 1; size /= 2)
         while (void *p = zelvhost::dmaAlloc(size))
             taken.push_back(p);
-    EXPECT_NONFATAL_FAILURE(fwtest::load({fwtest::image(fwpack::BST, 100)}), "do not fit the host's DMA arena");
-    EXPECT_EQ(begin_bst_image, 0u);
+    EXPECT_NONFATAL_FAILURE(fwtest::load({fwtest::image(fwpack::BLD, 100)}),
+                            "find no room in the host's DMA arena of " + std::to_string(zelvhost::arenaSpan().size) +
+                                " bytes: too little of it is free");
+    EXPECT_EQ(begin_bst_image, 0u) << "the earlier payload's words are left in place";
+    EXPECT_EQ(begin_bld_image, 0u);
     for (void *p : taken)
         zelvhost::dmaFree(p);
     fwtest::clearImages();

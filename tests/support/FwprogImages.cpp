@@ -43,9 +43,19 @@ std::unique_ptr<zelvhost::LoadedImages> load(const fwpack::Payload &p)
         r[i] = {p.slots[i].present, p.slots[i].begin, p.slots[i].end};
     auto l = std::make_unique<zelvhost::LoadedImages>(p.bytes.data(), p.bytes.size(), r);
     // A payload the arena has no room for loads nothing: the test fails here,
-    // not later on a run that found no image.
-    EXPECT_TRUE(l->ok()) << p.bytes.size() << " bytes of images do not fit the host's DMA arena of "
-                         << zelvhost::arenaSpan().size << " bytes";
+    // and what runs of it afterwards finds no image at all, not the images of
+    // an earlier payload.
+    if (!l->ok()) {
+        zelvhost::clearImageWords();
+        const uint64_t arena = zelvhost::arenaSpan().size;
+        if (p.bytes.size() >= arena)
+            ADD_FAILURE() << p.bytes.size() << " bytes of images do not fit the host's DMA arena of " << arena
+                          << " bytes";
+        else
+            ADD_FAILURE() << p.bytes.size() << " bytes of images find no room in the host's DMA arena of " << arena
+                          << " bytes: too little of it is free";
+        return l;
+    }
     l->install();
     return l;
 }

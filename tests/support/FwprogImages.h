@@ -20,7 +20,8 @@ fwpack::ImageSpec image(fwpack::Slot slot, uint32_t length, uint64_t seed = 1);
 std::vector<uint8_t> deviceTree(uint32_t version, uint32_t length = 64);
 
 // Loads the images into memory (empty: no image at all); installs the words.
-// A payload the DMA arena has no room for is a failure of the calling test.
+// A payload the DMA arena has no room for (larger than the arena, or the
+// arena full) is a failure of the calling test, and leaves every image word 0.
 std::unique_ptr<zelvhost::LoadedImages> load(const std::vector<fwpack::ImageSpec> &images);
 std::unique_ptr<zelvhost::LoadedImages> load(const fwpack::Payload &p);
 

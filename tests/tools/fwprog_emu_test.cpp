@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ElfFile.h"
 #include "EmuTestSupport.h"
 #include "Emulator.h"
 #include "HostRun.h"
@@ -7,6 +8,7 @@
 #include "SocRig.h"
 #include "ZelvTestProgBody.h"
 
+#include <cstring>
 #include <filesystem>
 
 using emutest::words;
@@ -90,6 +92,71 @@ TEST(FwprogEmu, DmaMemoryIsTheEmulatedDram)
     EXPECT_EQ(v, 0xB0329AC3u);
     EXPECT_FALSE(e.soc().mem().read32(emu::kDramSize - 2, &v)) << "beyond DRAM";
     EXPECT_FALSE(e.soc().mem().write32(0xE0000000u, 0)) << "a peripheral window is no DMA memory";
+}
+
+// With the image's ELF beside it, the SoC's DMA may read the image's code
+// and constants but not write them, as in the host build: a write there is
+// refused and leaves the bytes as they were. Its data, the payload aside,
+// and its zero-initialised and uncleared memory take a write.
+TEST(FwprogEmu, DmaMayNotWriteTheImagesCodeAndConstants)
+{
+    const std::string elfPath = emutest::targetImage("fwprog", ".elf");
+    const std::string binPath = emutest::targetImage("fwprog", ".bin");
+    if (!emutest::fileExists(elfPath) || !emutest::fileExists(binPath))
+        GTEST_SKIP() << elfPath << " is not built (cmake --preset target && cmake --build --preset target)";
+    elf::File elf;
+    ASSERT_TRUE(elf.load(elfPath)) << elf.error();
+    const std::vector<uint8_t> image = emutest::readFile(binPath);
+    std::string why;
+    std::optional<emu::ImageMap> map = emu::readImageMap(elfPath, image, emu::kLoadAddr, why);
+    ASSERT_TRUE(map) << why;
+    emu::Emulator e;
+    ASSERT_TRUE(e.load(image));
+    e.setImageMap(*map);
+    sim::Memory &mem = e.soc().mem();
+    auto sym = [&](const char *name) {
+        std::optional<elf::Symbol> s = elf.symbol(name);
+        EXPECT_TRUE(s.has_value()) << "no symbol " << name;
+        return s ? s->value & ~1u : 0u;
+    };
+    uint32_t bstBlob = 0;
+    ASSERT_TRUE(mem.read32(sym("begin_bst_image"), &bstBlob));
+
+    const struct {
+        const char *what;
+        uint32_t addr;
+        bool writable;
+    } cases[] = {
+        {"code", sym("main"), false},
+        {"constants", sym("ZelvFW_PartitionSize"), false},
+        {"the payload", bstBlob, false},
+        {"initialised data", sym("g_MainBbtDesc"), true},
+        {"zero-initialised data", sym("g_Bbt"), true},
+        {"memory not cleared at start-up", sym("g_FioNandBuf"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.addr, 0u);
+        uint8_t was[16], now[16];
+        ASSERT_TRUE(mem.read(c.addr, was, sizeof was)) << "the DMA reads every part of the image";
+        if (c.addr < emu::kLoadAddr + image.size()) {
+            EXPECT_EQ(std::memcmp(was, &image[c.addr - emu::kLoadAddr], sizeof was), 0) << "the image's bytes";
+        }
+        uint8_t fill[sizeof was];
+        std::memset(fill, 0xA5, sizeof fill);
+        EXPECT_EQ(mem.write(c.addr, fill, sizeof fill), c.writable);
+        EXPECT_EQ(mem.readOnly(c.addr, sizeof fill), !c.writable);
+        // A write that ends on the first of these bytes fares as one on them all.
+        EXPECT_EQ(mem.write(c.addr - 15, fill, sizeof fill), c.writable);
+        ASSERT_TRUE(e.readMem(c.addr, now, sizeof now));
+        EXPECT_EQ(std::memcmp(now, c.writable ? fill : was, sizeof now), 0);
+    }
+    // The host's own writes reach the code all the same (a test's patch of it).
+    const uint32_t branchToItself = 0xEAFFFFFEu;
+    uint32_t w = 0;
+    EXPECT_TRUE(e.writeMem(sym("main"), &branchToItself, 4));
+    ASSERT_TRUE(mem.read32(sym("main"), &w));
+    EXPECT_EQ(w, branchToItself);
 }
 
 // Bad input: one line on standard error, status 2, no file written.

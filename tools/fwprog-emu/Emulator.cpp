@@ -101,7 +101,7 @@ uint32_t Emulator::reg(int ucReg)
 }
 
 bool Emulator::readMem(uint32_t addr, void *dst, size_t len) { return mem_.read(addr, dst, len); }
-bool Emulator::writeMem(uint32_t addr, const void *src, size_t len) { return mem_.write(addr, src, len); }
+bool Emulator::writeMem(uint32_t addr, const void *src, size_t len) { return mem_.store(addr, src, len); }
 
 void Emulator::fault(sim::RunEnd why, const std::string &msg)
 {

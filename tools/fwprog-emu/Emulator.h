@@ -61,11 +61,18 @@ public:
 
     // Copies the image to kLoadAddr. False when it is empty or too large.
     bool load(const std::vector<uint8_t> &image);
-    // Where the loaded image's code lies and its function names (from its ELF).
-    void setImageMap(ImageMap map) { map_ = std::move(map); }
+    // Where the loaded image's code lies and its function names (from its
+    // ELF); its code and constants become read-only to the SoC's DMA.
+    void setImageMap(ImageMap map)
+    {
+        mem_.setReadOnly(map.readOnly);
+        map_ = std::move(map);
+    }
     RunResult run(const RunOptions &opt);
 
     uint32_t reg(int ucReg);
+    // DRAM as the host sees it: writeMem reaches the read-only ranges too,
+    // which the SoC's DMA (soc().mem()) may only read.
     bool readMem(uint32_t addr, void *dst, size_t len);
     bool writeMem(uint32_t addr, const void *src, size_t len);
 

@@ -8,6 +8,12 @@
 
 namespace emu {
 
+namespace {
+
+constexpr uint32_t kShfWrite = 0x1;   // a section flag: written while the program runs
+
+} // namespace
+
 std::string ImageMap::functionAt(uint32_t addr) const
 {
     // A function whose extent covers addr; else an assembly label without a
@@ -56,16 +62,20 @@ std::optional<ImageMap> readImageMap(const std::string &elfPath, const std::vect
     }
     ImageMap map;
     for (const elf::Section &s : f.sections()) {
-        if ((s.flags & (elf::kShfAlloc | elf::kShfExecInstr)) != (elf::kShfAlloc | elf::kShfExecInstr) || s.size == 0)
+        // Code, and memory that is loaded and never written: the image's own bytes.
+        if (!(s.flags & elf::kShfAlloc) || (s.flags & kShfWrite) || s.size == 0)
             continue;
+        const bool exec = (s.flags & elf::kShfExecInstr) != 0;
         std::vector<uint8_t> bytes = f.bytes(s);
         uint64_t off = uint64_t(s.addr) - loadAddr;
         if (s.type != elf::kShtProgbits || s.addr < loadAddr || off + s.size > image.size() || bytes.size() != s.size ||
             std::memcmp(image.data() + off, bytes.data(), s.size) != 0) {
-            why = elfPath + " does not hold the code of this image (section " + s.name + ")";
+            why = elfPath + " does not hold the " + (exec ? "code" : "constants") + " of this image (section " + s.name + ")";
             return std::nullopt;
         }
-        map.code.push_back({s.addr, s.addr + s.size});
+        if (exec)
+            map.code.push_back({s.addr, s.addr + s.size});
+        map.readOnly.push_back({s.addr, s.addr + s.size});
     }
     if (map.code.empty()) {
         why = elfPath + " has no code section";
