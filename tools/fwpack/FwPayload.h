@@ -113,8 +113,21 @@ bool looksLikePayloadFile(const std::vector<uint8_t> &bytes);
 
 // Assembly for the target build: .fwdata with the blobs (taken from the
 // payload file by .incbin), the begin/end symbols of every present image, and
-// the 18 link-time words in read-only data (0 for an absent image).
+// the 18 link-time words in read-only data (0 for an absent image). The
+// payload file's name is written as the assembler reads a string: a quote and
+// a backslash escaped, control characters in octal.
 std::string assemblySource(const Payload &p, const std::string &payloadFilePath);
+
+// The dependency file's one rule, "TARGETS : PREREQUISITES\n", each name
+// written so that GNU make reads it back as it is: "$" doubled, and a blank,
+// "#" or ":" (in a prerequisite also "|", in a target also "%") after a
+// backslash, with each backslash right before it doubled; a first target that
+// is one of make's directives gets "./" before it. A name make cannot
+// read back (a newline or carriage return, ";" or "=", a wildcard, a "~" at
+// the start, a blank or backslash at the end, the form ARCHIVE(MEMBER)) is
+// refused: false, with err naming it and why.
+bool dependencyRule(const std::vector<std::string> &targets, const std::vector<std::string> &prerequisites,
+                    std::string &rule, std::string &err);
 
 } // namespace fwpack
 
