@@ -15,7 +15,7 @@ check "nothing on stderr" '[ ! -s "$T/err" ]'
 printf 'hello' >"$T/data.bin"
 truncate -s 129M "$T/big.bin"   # sparse: more than the flash holds
 ok='"version": "1.0.0", "date": "2020/5/22"'
-# name | manifest text | text the error line must hold
+# name | manifest text (printf %b: \0 is a NUL byte) | text the error line must hold
 cases=(
   "syntax|{\"images\": [ {\"name\": \"BST\", }|JSON syntax error"
   "unknown-name|{\"images\": [{\"name\": \"XYZ\", \"data\": \"data.bin\", $ok}]}|images[0]: unknown image name \"XYZ\""
@@ -26,10 +26,12 @@ cases=(
   "length|{\"images\": [{\"name\": \"DSP\", \"data\": {\"synthetic\": {\"length\": 4294967296, \"seed\": 1}}, $ok}]}|images[0] (DSP): length 4294967296 does not fit 32 bits"
   "empty||empty, not a manifest"
   "data-larger-than-the-flash|{\"images\": [{\"name\": \"ROM\", \"data\": \"big.bin\", $ok}]}|images[0] (ROM): data file \"big.bin\" is larger than 134217728 bytes, more than the flash holds"
+  "name-twice|{\"images\": [{\"name\": \"BST\", \"name\": \"BLD\", \"data\": \"data.bin\", $ok}]}|JSON syntax error at byte 29: \"name\" is given twice in one object"
+  "nul-after-the-value|{\"images\": []}\\0{\"images\": [{\"name\": \"BST\", \"data\": \"data.bin\", $ok}]}|JSON syntax error at byte 15: a NUL byte after the JSON value"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name text want <<<"$c"
-  printf '%s' "$text" >"$T/$name.json"
+  printf '%b' "$text" >"$T/$name.json"
   # An earlier output is left as it was.
   cp "$T/ref.fwp" "$T/$name.fwp"
   "$FWPACK" "$T/$name.json" --payload "$T/$name.fwp" --asm "$T/$name.S" 2>"$T/$name.err"

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -181,6 +183,55 @@ struct Fail {
     std::string msg;
 };
 
+// A member name given a second time in one object, and where (counted from 1,
+// as the parser counts its syntax errors) its opening quote lies.
+struct DuplicateName {
+    std::string name;
+    size_t byte;
+};
+
+// Reads the manifest's bytes for the parser, keeping where the last byte it
+// took lies.
+struct ReadMark {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = char;
+
+    const char *at;
+    const char **lastRead;
+
+    char operator*() const
+    {
+        *lastRead = at;
+        return *at;
+    }
+    ReadMark &operator++()
+    {
+        ++at;
+        return *this;
+    }
+    bool operator==(const ReadMark &o) const { return at == o.at; }
+    bool operator!=(const ReadMark &o) const { return at != o.at; }
+};
+
+// Where the member name whose closing quote is at close begins, counted from
+// 1: the nearest quote before it that no backslash escapes.
+size_t nameStart(const char *begin, const char *close)
+{
+    for (const char *q = close; q-- > begin;) {
+        if (*q != '"')
+            continue;
+        size_t slashes = 0;
+        while (q - slashes > begin && q[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\')
+            ++slashes;
+        if (slashes % 2 == 0)
+            return static_cast<size_t>(q - begin) + 1;
+    }
+    return static_cast<size_t>(close - begin) + 1;
+}
+
 uint64_t number(const json &v, const std::string &what, uint64_t max)
 {
     uint64_t n = 0;
@@ -287,6 +338,8 @@ ImageSpec parseEntry(const json &e, const std::string &dir, std::vector<std::str
         std::string file = d.get<std::string>();
         if (file.empty())
             throw Fail{"\"data\" names no file"};
+        if (file.find('\0') != std::string::npos)
+            throw Fail{"data file " + inQuotes(file) + ": no file name holds a NUL byte"};
         std::string full = file[0] == '/' ? file : dir + "/" + file;
         std::string why;
         if (!hostio::readFile(full, s.data, why, kMaxInputBytes))
@@ -326,14 +379,39 @@ bool parseManifestText(const std::string &path, const std::vector<uint8_t> &text
 {
     images.clear();
     json doc;
+    const char *const begin = reinterpret_cast<const char *>(text.data());
+    const char *lastRead = begin;
+    // The parser keeps the last member of a name given twice; such an object
+    // is refused, where the second name begins.
+    std::vector<std::set<std::string>> names;
+    json::parser_callback_t noNameTwice = [&](int, json::parse_event_t event, json &parsed) {
+        if (event == json::parse_event_t::object_start)
+            names.emplace_back();
+        else if (event == json::parse_event_t::object_end)
+            names.pop_back();
+        else if (event == json::parse_event_t::key && !names.back().insert(parsed.get<std::string>()).second)
+            throw DuplicateName{parsed.get<std::string>(), nameStart(begin, lastRead)};
+        return true;
+    };
     try {
-        doc = json::parse(text.begin(), text.end());
+        doc = json::parse(ReadMark{begin, &lastRead}, ReadMark{begin + text.size(), &lastRead}, noNameTwice);
     } catch (const json::parse_error &e) {
         err = path + ": JSON syntax error at byte " + std::to_string(e.byte);
+        return false;
+    } catch (const DuplicateName &d) {
+        err = path + ": JSON syntax error at byte " + std::to_string(d.byte) + ": " + inQuotes(d.name) +
+              " is given twice in one object";
         return false;
     } catch (const json::exception &e) {
         // A number too large for any JSON number type (e.g. 1e999).
         err = path + ": " + e.what();
+        return false;
+    }
+    // The parser takes a NUL byte for the end of the text: whatever follows
+    // the value must be white space to the end, as for any other byte.
+    if (const void *nul = std::memchr(begin, 0, text.size())) {
+        err = path + ": JSON syntax error at byte " +
+              std::to_string(static_cast<const char *>(nul) - begin + 1) + ": a NUL byte after the JSON value";
         return false;
     }
     if (!doc.is_object() || !doc.contains("images") || !doc["images"].is_array() || doc.size() != 1) {
