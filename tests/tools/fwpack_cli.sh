@@ -28,6 +28,7 @@ cases=(
   "data-larger-than-the-flash|{\"images\": [{\"name\": \"ROM\", \"data\": \"big.bin\", $ok}]}|images[0] (ROM): data file \"big.bin\" is larger than 134217728 bytes, more than the flash holds"
   "name-twice|{\"images\": [{\"name\": \"BST\", \"name\": \"BLD\", \"data\": \"data.bin\", $ok}]}|JSON syntax error at byte 29: \"name\" is given twice in one object"
   "nul-after-the-value|{\"images\": []}\\0{\"images\": [{\"name\": \"BST\", \"data\": \"data.bin\", $ok}]}|JSON syntax error at byte 15: a NUL byte after the JSON value"
+  "tree-without-kernel|{\"images\": [{\"name\": \"BST\", \"data\": \"data.bin\", $ok}, {\"name\": \"DTB\", \"data\": \"data.bin\", $ok}]}|images[1] (DTB): a device tree needs a Linux kernel image (LNX): the utility writes it only into the Linux kernel's partition"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name text want <<<"$c"

@@ -219,6 +219,8 @@ TEST(FwPack, BadManifestsAreRejectedWithALineNamingTheEntry)
         {"NUL after the value", std::string(R"({"images": []})") + '\0' + "{}", "bad.json: JSON syntax error at byte 15: a NUL byte after the JSON value"},
         {"NUL in a data file name", R"({"images": [{"name": "SYS", "data": "d.bin\u0000x", )" + v + "}]}",
          "images[0] (SYS): data file \"d.bin\\000x\": no file name holds a NUL byte"},
+        {"device tree without a kernel", R"({"images": [{"name": "DTB", "data": "d.bin", )" + v + R"(}, {"name": "RFS", "data": "d.bin", )" + v + "}]}",
+         "images[0] (DTB): a device tree needs a Linux kernel image (LNX)"},
     };
     for (const Case &c : cases) {
         writeFile(dir + "/bad.json", c.text);

@@ -451,6 +451,18 @@ bool parseManifestText(const std::string &path, const std::vector<uint8_t> &text
             return false;
         }
     }
+    // The utility writes a device tree only into the last block of the Linux
+    // kernel's partition, when it programs the kernel: without a kernel image
+    // the tree would never reach the flash.
+    if (seen[DTB] && !seen[LNX]) {
+        for (const ImageSpec &s : images)
+            if (s.slot == DTB)
+                err = s.entry;
+        err += ": a device tree needs a Linux kernel image (LNX): the utility writes it only into the Linux "
+               "kernel's partition, so it would never reach the flash";
+        images.clear();
+        return false;
+    }
     return true;
 }
 

@@ -93,8 +93,10 @@ bool buildPayload(const std::vector<ImageSpec> &images, Payload &out, std::strin
 //   numbers or "0x..." strings; mem_addr and flag default to 0; magic, crc32
 //   and img_len, when given, replace the values the header would get.
 // A member name given twice in one object, and anything but white space after
-// the value, are syntax errors. On failure err is one line naming the
-// manifest entry. Data files read are appended to deps.
+// the value, are syntax errors; a device tree (DTB) without a Linux kernel
+// image (LNX) is refused, as the utility writes the tree only into the
+// kernel's partition. On failure err is one line naming the manifest entry.
+// Data files read are appended to deps.
 bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std::vector<std::string> &deps,
                    std::string &err);
 // The same for a manifest already read (text, the bytes of the file path).
