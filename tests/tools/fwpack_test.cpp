@@ -208,6 +208,19 @@ TEST(FwPack, BadManifestsAreRejectedWithALineNamingTheEntry)
         {"number overflow", R"({"images": [{"name": "SYS", "data": "d.bin", "flag": 1e999, )" + v + "}]}", "number overflow"},
         {"data beyond memory", R"({"images": [{"name": "DSP", "data": {"synthetic": {"length": 4294967295, "seed": 1}}, )" + v + "}]}",
          "images[0] (DSP): the image data does not fit in memory"},
+        // A name given twice is found as the parser reads it (escapes
+        // decoded), at its opening quote; the first byte is byte 1.
+        {"name twice in an image", R"({"images": [{"name": "BST", "name": "BLD", "data": "d.bin", )" + v + "}]}",
+         "bad.json: JSON syntax error at byte 29: \"name\" is given twice in one object"},
+        {"name twice, once escaped", R"({"images": [], "\u0069mages": []})",
+         "bad.json: JSON syntax error at byte 16: \"images\" is given twice in one object"},
+        {"name with a quote twice", R"({"images": [], "x\"y": 1, "x\"y": 2})",
+         "bad.json: JSON syntax error at byte 27: \"x\\\"y\" is given twice in one object"},
+        {"NUL after the value", std::string(R"({"images": []})") + '\0' + "{}", "bad.json: JSON syntax error at byte 15: a NUL byte after the JSON value"},
+        {"NUL in a data file name", R"({"images": [{"name": "SYS", "data": "d.bin\u0000x", )" + v + "}]}",
+         "images[0] (SYS): data file \"d.bin\\000x\": no file name holds a NUL byte"},
+        {"device tree without a kernel", R"({"images": [{"name": "DTB", "data": "d.bin", )" + v + R"(}, {"name": "RFS", "data": "d.bin", )" + v + "}]}",
+         "images[0] (DTB): a device tree needs a Linux kernel image (LNX)"},
     };
     for (const Case &c : cases) {
         writeFile(dir + "/bad.json", c.text);

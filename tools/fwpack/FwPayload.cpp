@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -51,6 +53,34 @@ std::vector<uint8_t> syntheticData(uint32_t length, uint64_t seed)
             d[i + k] = static_cast<uint8_t>(z >> (8 * k));
     }
     return d;
+}
+
+// Text between double quotes as the assembler reads a string (and a C
+// compiler, whose preprocessor the target build runs first): a quote and a
+// backslash after a backslash, control characters as three octal digits.
+// Messages show names in this form too, so that each stays on one line.
+static std::string quotedBody(const std::string &s)
+{
+    std::string q;
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            const char oct[] = {'\\', static_cast<char>('0' + (u >> 6)), static_cast<char>('0' + ((u >> 3) & 7)),
+                                static_cast<char>('0' + (u & 7))};
+            q.append(oct, sizeof oct);
+        } else {
+            q += c;
+        }
+    }
+    return q;
+}
+
+static std::string inQuotes(const std::string &s)
+{
+    return "\"" + quotedBody(s) + "\"";
 }
 
 static uint32_t crc32Of(const std::vector<uint8_t> &d)
@@ -152,6 +182,55 @@ using nlohmann::json;
 struct Fail {
     std::string msg;
 };
+
+// A member name given a second time in one object, and where (counted from 1,
+// as the parser counts its syntax errors) its opening quote lies.
+struct DuplicateName {
+    std::string name;
+    size_t byte;
+};
+
+// Reads the manifest's bytes for the parser, keeping where the last byte it
+// took lies.
+struct ReadMark {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = char;
+
+    const char *at;
+    const char **lastRead;
+
+    char operator*() const
+    {
+        *lastRead = at;
+        return *at;
+    }
+    ReadMark &operator++()
+    {
+        ++at;
+        return *this;
+    }
+    bool operator==(const ReadMark &o) const { return at == o.at; }
+    bool operator!=(const ReadMark &o) const { return at != o.at; }
+};
+
+// Where the member name whose closing quote is at close begins, counted from
+// 1: the nearest quote before it that no backslash escapes.
+size_t nameStart(const char *begin, const char *close)
+{
+    for (const char *q = close; q-- > begin;) {
+        if (*q != '"')
+            continue;
+        size_t slashes = 0;
+        while (q - slashes > begin && q[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\')
+            ++slashes;
+        if (slashes % 2 == 0)
+            return static_cast<size_t>(q - begin) + 1;
+    }
+    return static_cast<size_t>(close - begin) + 1;
+}
 
 uint64_t number(const json &v, const std::string &what, uint64_t max)
 {
@@ -259,6 +338,8 @@ ImageSpec parseEntry(const json &e, const std::string &dir, std::vector<std::str
         std::string file = d.get<std::string>();
         if (file.empty())
             throw Fail{"\"data\" names no file"};
+        if (file.find('\0') != std::string::npos)
+            throw Fail{"data file " + inQuotes(file) + ": no file name holds a NUL byte"};
         std::string full = file[0] == '/' ? file : dir + "/" + file;
         std::string why;
         if (!hostio::readFile(full, s.data, why, kMaxInputBytes))
@@ -298,14 +379,39 @@ bool parseManifestText(const std::string &path, const std::vector<uint8_t> &text
 {
     images.clear();
     json doc;
+    const char *const begin = reinterpret_cast<const char *>(text.data());
+    const char *lastRead = begin;
+    // The parser keeps the last member of a name given twice; such an object
+    // is refused, where the second name begins.
+    std::vector<std::set<std::string>> names;
+    json::parser_callback_t noNameTwice = [&](int, json::parse_event_t event, json &parsed) {
+        if (event == json::parse_event_t::object_start)
+            names.emplace_back();
+        else if (event == json::parse_event_t::object_end)
+            names.pop_back();
+        else if (event == json::parse_event_t::key && !names.back().insert(parsed.get<std::string>()).second)
+            throw DuplicateName{parsed.get<std::string>(), nameStart(begin, lastRead)};
+        return true;
+    };
     try {
-        doc = json::parse(text.begin(), text.end());
+        doc = json::parse(ReadMark{begin, &lastRead}, ReadMark{begin + text.size(), &lastRead}, noNameTwice);
     } catch (const json::parse_error &e) {
         err = path + ": JSON syntax error at byte " + std::to_string(e.byte);
+        return false;
+    } catch (const DuplicateName &d) {
+        err = path + ": JSON syntax error at byte " + std::to_string(d.byte) + ": " + inQuotes(d.name) +
+              " is given twice in one object";
         return false;
     } catch (const json::exception &e) {
         // A number too large for any JSON number type (e.g. 1e999).
         err = path + ": " + e.what();
+        return false;
+    }
+    // The parser takes a NUL byte for the end of the text: whatever follows
+    // the value must be white space to the end, as for any other byte.
+    if (const void *nul = std::memchr(begin, 0, text.size())) {
+        err = path + ": JSON syntax error at byte " +
+              std::to_string(static_cast<const char *>(nul) - begin + 1) + ": a NUL byte after the JSON value";
         return false;
     }
     if (!doc.is_object() || !doc.contains("images") || !doc["images"].is_array() || doc.size() != 1) {
@@ -344,6 +450,18 @@ bool parseManifestText(const std::string &path, const std::vector<uint8_t> &text
                   ": the image data does not fit in memory";
             return false;
         }
+    }
+    // The utility writes a device tree only into the last block of the Linux
+    // kernel's partition, when it programs the kernel: without a kernel image
+    // the tree would never reach the flash.
+    if (seen[DTB] && !seen[LNX]) {
+        for (const ImageSpec &s : images)
+            if (s.slot == DTB)
+                err = s.entry;
+        err += ": a device tree needs a Linux kernel image (LNX): the utility writes it only into the Linux "
+               "kernel's partition, so it would never reach the flash";
+        images.clear();
+        return false;
     }
     return true;
 }
@@ -441,17 +559,6 @@ bool decodePayloadFile(const std::string &path, Payload &p, std::string &err)
     return true;
 }
 
-static std::string asmQuoted(const std::string &s)
-{
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            q += '\\';
-        q += c;
-    }
-    return q + "\"";
-}
-
 static std::string upper(const char *s)
 {
     std::string u(s);
@@ -471,7 +578,11 @@ static std::string lower(const char *s)
 std::string assemblySource(const Payload &p, const std::string &payloadFilePath)
 {
     std::ostringstream o;
-    o << "/* Generated by fwpack from " << payloadFilePath << ". Do not edit. */\n\n";
+    // The name in the comment as in the string, and no "*/" that would end it.
+    std::string from = quotedBody(payloadFilePath);
+    for (size_t at = from.find("*/"); at != std::string::npos; at = from.find("*/", at))
+        from.insert(++at, "\\");
+    o << "/* Generated by fwpack from " << from << ". Do not edit. */\n\n";
     o << "    .section .fwdata, \"a\", %progbits\n";
     o << "    .balign " << kUnit << ", 0\n";
     uint32_t pos = 0;
@@ -484,7 +595,7 @@ std::string assemblySource(const Payload &p, const std::string &payloadFilePath)
             o << "    .balign " << kUnit << ", 0\n";
         o << "    .global __BEGIN_" << n << "_IMAGE__\n";
         o << "__BEGIN_" << n << "_IMAGE__:\n";
-        o << "    .incbin " << asmQuoted(payloadFilePath) << ", " << (kFileIndexSize + s.begin) << ", "
+        o << "    .incbin " << inQuotes(payloadFilePath) << ", " << (kFileIndexSize + s.begin) << ", "
           << (s.end - s.begin) << "\n";
         o << "    .global __END_" << n << "_IMAGE__\n";
         o << "__END_" << n << "_IMAGE__:\n";
@@ -507,6 +618,87 @@ std::string assemblySource(const Payload &p, const std::string &payloadFilePath)
         }
     }
     return o.str();
+}
+
+// ---------------------------------------------------------------- dependency file
+
+namespace {
+
+// Why make cannot read the name back as it is, or nullptr when it can.
+const char *unreadableByMake(const std::string &name)
+{
+    if (name.find('\n') != std::string::npos)
+        return "it holds a newline";
+    if (name.find('\r') != std::string::npos)
+        return "it holds a carriage return";
+    if (name.find(';') != std::string::npos)
+        return "make reads \";\" as the start of a recipe";
+    if (name.find('=') != std::string::npos)
+        return "make reads \"=\" as a variable assignment";
+    if (name.find_first_of("*?[") != std::string::npos)
+        return "make expands \"*\", \"?\" and \"[\" as wildcards";
+    if (name[0] == '~')
+        return "make expands a \"~\" at the start as a home folder";
+    const char last = name.back();
+    if (last == '\\' || last == ' ' || last == '\t')
+        return "make drops a backslash or a blank at the end of a name";
+    const size_t open = name.find('(');
+    if (open != std::string::npos && open > 0 && last == ')' && name.size() > open + 2)
+        return "make reads NAME(MEMBER) as a member of an archive";
+    return nullptr;
+}
+
+// The name as make reads it back: each byte of special after a backslash,
+// with the backslashes right before it doubled, and "$" doubled.
+std::string makeEscaped(const std::string &name, const char *special)
+{
+    std::string r;
+    size_t slashes = 0;   // backslashes right before the current byte
+    for (char c : name) {
+        if (c != '\0' && std::strchr(special, c))
+            r.append(slashes + 1, '\\');
+        else if (c == '$')
+            r += '$';
+        r += c;
+        slashes = c == '\\' ? slashes + 1 : 0;
+    }
+    return r;
+}
+
+} // namespace
+
+bool dependencyRule(const std::vector<std::string> &targets, const std::vector<std::string> &prerequisites,
+                    std::string &rule, std::string &err)
+{
+    // A line that starts with one of make's directives is that directive;
+    // "./" before the name keeps it a target, of the same file.
+    static const char *const kDirectives[] = {"define",   "endef",    "undefine", "ifdef",    "ifndef", "ifeq",
+                                              "ifneq",    "else",     "endif",    "include",  "-include",
+                                              "sinclude", "export",   "unexport", "override", "private",
+                                              "vpath",    "load",     "-load"};
+    std::string r;
+    for (const std::vector<std::string> *names : {&targets, &prerequisites}) {
+        const bool inTargets = names == &targets;
+        if (!inTargets)
+            r += ":";
+        for (const std::string &name : *names) {
+            const char *why = name.empty() ? "it is empty" : unreadableByMake(name);
+            if (why) {
+                err = "make cannot read the name " + inQuotes(name) + " back from a dependency file: " + why;
+                return false;
+            }
+            // A blank, "#" and ":" end a name anywhere, "%" makes a target a
+            // pattern, "|" starts the order-only prerequisites.
+            std::string escaped = makeEscaped(name, inTargets ? " \t#:%" : " \t#:|");
+            if (r.empty())
+                for (const char *d : kDirectives)
+                    if (escaped == d)
+                        escaped = "./" + escaped;
+            r += inTargets ? escaped + " " : " " + escaped;
+        }
+    }
+    rule = r + "\n";
+    return true;
 }
 
 } // namespace fwpack

@@ -92,8 +92,11 @@ bool buildPayload(const std::vector<ImageSpec> &images, Payload &out, std::strin
 //   "mem_addr", "flag", "magic", "crc32", "img_len": 32-bit numbers, as JSON
 //   numbers or "0x..." strings; mem_addr and flag default to 0; magic, crc32
 //   and img_len, when given, replace the values the header would get.
-// On failure err is one line naming the manifest entry. Data files read are
-// appended to deps.
+// A member name given twice in one object, and anything but white space after
+// the value, are syntax errors; a device tree (DTB) without a Linux kernel
+// image (LNX) is refused, as the utility writes the tree only into the
+// kernel's partition. On failure err is one line naming the manifest entry.
+// Data files read are appended to deps.
 bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std::vector<std::string> &deps,
                    std::string &err);
 // The same for a manifest already read (text, the bytes of the file path).
@@ -113,8 +116,21 @@ bool looksLikePayloadFile(const std::vector<uint8_t> &bytes);
 
 // Assembly for the target build: .fwdata with the blobs (taken from the
 // payload file by .incbin), the begin/end symbols of every present image, and
-// the 18 link-time words in read-only data (0 for an absent image).
+// the 18 link-time words in read-only data (0 for an absent image). The
+// payload file's name is written as the assembler reads a string: a quote and
+// a backslash escaped, control characters in octal.
 std::string assemblySource(const Payload &p, const std::string &payloadFilePath);
+
+// The dependency file's one rule, "TARGETS : PREREQUISITES\n", each name
+// written so that GNU make reads it back as it is: "$" doubled, and a blank,
+// "#" or ":" (in a prerequisite also "|", in a target also "%") after a
+// backslash, with each backslash right before it doubled; a first target that
+// is one of make's directives gets "./" before it. A name make cannot
+// read back (a newline or carriage return, ";" or "=", a wildcard, a "~" at
+// the start, a blank or backslash at the end, the form ARCHIVE(MEMBER)) is
+// refused: false, with err naming it and why.
+bool dependencyRule(const std::vector<std::string> &targets, const std::vector<std::string> &prerequisites,
+                    std::string &rule, std::string &err);
 
 } // namespace fwpack
 

@@ -3,10 +3,11 @@
 //   fwpack MANIFEST --payload OUT.fwp [--asm OUT.S] [--depfile OUT.d]
 //
 // Exit status: 0 done; 2 bad command line, bad manifest, an output that names
-// the manifest, a data file or another output, or an output that cannot be
-// created, out of memory (one line on standard error, no file touched); 1 an
-// output file, or standard output, could not be written (the file and the
-// reason named, none of the outputs left half-written).
+// the manifest, a data file or another output, a name make cannot read back
+// from the dependency file, or an output that cannot be created, out of
+// memory (one line on standard error, no file touched); 1 an output file, or
+// standard output, could not be written (the file and the reason named, none
+// of the outputs left half-written).
 #include "FwPayload.h"
 #include "HostFiles.h"
 
@@ -22,19 +23,6 @@ namespace {
 
 // Exit statuses besides 0 done.
 constexpr int kExitUnwritten = 1, kExitBadInput = 2;
-
-std::string depEscape(const std::string &s)
-{
-    std::string r;
-    for (char c : s) {
-        if (c == ' ' || c == '#' || c == '\\')
-            r += '\\';
-        if (c == '$')
-            r += '$';
-        r += c;
-    }
-    return r;
-}
 
 int run(int argc, char **argv)
 {
@@ -62,6 +50,15 @@ int run(int argc, char **argv)
             inputs.push_back({"data file", d});
         err = hostio::checkClashes(inputs, outputs);
     }
+    std::string depRule;
+    if (err.empty() && !depOut.empty()) {
+        std::vector<std::string> targets = {payloadOut}, prerequisites = {manifest};
+        if (!asmOut.empty())
+            targets.push_back(asmOut);
+        prerequisites.insert(prerequisites.end(), deps.begin(), deps.end());
+        if (!fwpack::dependencyRule(targets, prerequisites, depRule, err))
+            err = "--depfile: " + err;
+    }
     if (!err.empty()) {
         std::fprintf(stderr, "fwpack: %s\n", err.c_str());
         return 2;
@@ -82,16 +79,8 @@ int run(int argc, char **argv)
         std::string text = fwpack::assemblySource(payload, payloadOut);
         ok = asmFile.write(text.data(), text.size(), err);
     }
-    if (ok && !depOut.empty()) {
-        std::string d = depEscape(payloadOut) + " ";
-        if (!asmOut.empty())
-            d += depEscape(asmOut) + " ";
-        d += ": " + depEscape(manifest);
-        for (const std::string &f : deps)
-            d += " " + depEscape(f);
-        d += "\n";
-        ok = depFile.write(d.data(), d.size(), err);
-    }
+    if (ok && !depOut.empty())
+        ok = depFile.write(depRule.data(), depRule.size(), err);
     {
         hostio::SignalHold hold;
         ok = ok && payloadFile.commit(err) && (asmOut.empty() || asmFile.commit(err)) &&
