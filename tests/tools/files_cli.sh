@@ -78,6 +78,9 @@ long() { printf "$1%.0s" $(seq 250); }
 L250=$(long l) R250=$(long r) N250=$(long n) P250=$(long p)
 printf old >"$R250"
 
+# Fixtures of the command lines: the other bench program.
+BCH=$(dirname "$BENCH")/bench-bch
+
 # name | command | exit status | text of the last line on standard error | what must hold afterwards
 cases=(
   "record over the flash|$HOST --payload p.fwp --nand f.nand --record f.nand|2|--record f.nand names the same file as the output --nand f.nand|[ \"\$(sum f.nand)\" = \"$F\" ]"
@@ -170,6 +173,20 @@ cases=(
   "runner: --stats=false|$HOST --payload p.fwp --nand f.nand --stats=false|2|fwprog-host: --stats takes no value|true"
   "checker: --recorded-only=true|$FWCHECK --recorded-only=true f.nand p.fwp|2|fwcheck: --recorded-only takes no value|true"
   "campaign: --keep=1|$CAMPAIGN --keep=1 --tmpdir $T/dir|2|campaign: --keep takes no value|true"
+  "runner: --quiet given twice|$HOST --payload p.fwp --nand f.nand --quiet --quiet|2|fwprog-host: --quiet given twice|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: --stats given twice|$HOST --payload p.fwp --nand f.nand --quiet --stats --stats|2|fwprog-host: --stats given twice|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: --write-protect given twice|$HOST --payload p.fwp --nand f.nand --quiet --write-protect --write-protect|2|fwprog-host: --write-protect given twice|true"
+  "campaign: --keep given twice|$CAMPAIGN --keep --keep --scenarios 1 --jobs 1 --tmpdir $T/dir|2|campaign: --keep given twice|[ -z \"\$(ls -A dir)\" ]"
+  "runner: unknown option|$HOST --payload p.fwp --nand f.nand --quiet --bogus|2|fwprog-host: --bogus: unknown option|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "emulator: unknown option|$EMU -q|2|fwprog-emu: -q: unknown option|true"
+  "packer: --version|$FWPACK --version|2|fwpack: --version: unknown option|true"
+  "packer: an unknown option before the payload|$FWPACK -m.json --payload new.fwp|2|fwpack: -m.json: unknown option|[ ! -e new.fwp ]"
+  "campaign: unknown option|$CAMPAIGN --frob --scenarios 1 --jobs 1 --tmpdir $T/dir|2|campaign: --frob: unknown option|[ -z \"\$(ls -A dir)\" ]"
+  "bench-loop: unknown option|$BENCH -z|2|bench-loop: -z: unknown option|true"
+  "bench-bch: unknown option|$BCH --rounds 3|2|bench-bch: --rounds: unknown option|true"
+  "packer: usage names the program|$FWPACK --help|0||grep -q '^Usage: fwpack ' out"
+  "checker: usage names the program|$FWCHECK --help|0||grep -q '^Usage: fwcheck ' out"
+  "campaign: usage names the program|$CAMPAIGN --help|0||grep -q '^Usage: campaign ' out"
   "campaign: timeout in hexadecimal, past its range|$CAMPAIGN --timeout 0x15181 --tmpdir $T/dir|2|campaign: --timeout: 0x15181 is out of range (1 to 86400)|true"
   "campaign: timeout below a second|$CAMPAIGN --timeout 0.5 --tmpdir $T/dir|2|campaign: --timeout: \"0.5\" is not a number of seconds|true"
   "checker: report to a full disk|$T/outfull $FWCHECK f.nand p.fwp|4|fwcheck: standard output: cannot be written (No space left on device)|true"

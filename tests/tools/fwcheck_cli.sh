@@ -19,6 +19,10 @@ cases=(
   "no-payload|$T/blank.bin $T/nosuch.json|nosuch.json: cannot be read"
   "bad-manifest|$T/blank.bin $T/bad.json|bad.json: JSON syntax error"
   "no-arguments||flash is required"
+  "unknown-option-for-the-flash|-x $T/m.json|fwcheck: -x: unknown option"
+  "unknown-option-like-a-file-name|-flash.nand $T/m.json|fwcheck: -flash.nand: unknown option"
+  "unknown-option-before-both|-x $T/blank.bin $T/m.json|fwcheck: -x: unknown option"
+  "recorded-only-given-twice|--recorded-only --recorded-only $T/blank.bin $T/m.json|fwcheck: --recorded-only given twice"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name args want <<<"$c"

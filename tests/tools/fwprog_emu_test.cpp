@@ -133,7 +133,7 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
         {"shorter than the vector block", {"--image", shortImg, "--transcript", transcript}, "is truncated: 80 bytes"},
         {"vector past the end", {"--image", cut, "--transcript", transcript}, "leads to offset 0x000001FC"},
         {"record address wrapping", {"--image", wrap, "--transcript", transcript}, "(word 0x00000040 is 0xFFFFFFF0)"},
-        {"unknown option", {"--image", good, "--transcript", transcript, "--flash", "x"}, "--flash"},
+        {"unknown option", {"--image", good, "--transcript", transcript, "--flash", "x"}, "fwprog-emu: --flash: unknown option"},
         {"bad budget", {"--image", good, "--transcript", transcript, "--max-instructions", "0"}, "--max-instructions"},
         {"MPIDR without the image's ELF", {"--image", good, "--transcript", transcript, "--mpidr", "0x80000001"},
          "--mpidr needs the image's ELF beside it to find its code: cannot open " + dir + "/good.elf"},
