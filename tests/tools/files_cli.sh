@@ -187,6 +187,8 @@ cases=(
   "packer: usage names the program|$FWPACK --help|0||grep -q '^Usage: fwpack ' out"
   "checker: usage names the program|$FWCHECK --help|0||grep -q '^Usage: fwcheck ' out"
   "campaign: usage names the program|$CAMPAIGN --help|0||grep -q '^Usage: campaign ' out"
+  "emulator: image from a device that never ends|$EMU --image /dev/zero|2|fwprog-emu: /dev/zero: more than the 19791872 bytes from 0x00100000 to 0x013E0000, not a target image|true"
+  "emulator: empty image|$EMU --image /dev/null|2|fwprog-emu: /dev/null: empty, not a target image|true"
   "campaign: timeout in hexadecimal, past its range|$CAMPAIGN --timeout 0x15181 --tmpdir $T/dir|2|campaign: --timeout: 0x15181 is out of range (1 to 86400)|true"
   "campaign: timeout below a second|$CAMPAIGN --timeout 0.5 --tmpdir $T/dir|2|campaign: --timeout: \"0.5\" is not a number of seconds|true"
   "checker: report to a full disk|$T/outfull $FWCHECK f.nand p.fwp|4|fwcheck: standard output: cannot be written (No space left on device)|true"
@@ -352,8 +354,17 @@ truncate -s 1000 cut.nand
 release_held
 check "flash cut short: exit status 4 (got $rc)" '[ $rc -eq 4 ]'
 check "flash cut short: model error named" 'grep -qF "run ended: model error: cut.nand: cannot be read (cut short by someone else during the run)" err'
-check "flash cut short: not written back" 'tail -1 err | grep -qxF "fwprog-host: cut.nand: cut to 1000 bytes by someone else during the run, not written back"'
+check "flash cut short: not written back" 'tail -1 err | grep -qxF "fwprog-host: cut.nand: changed size by someone else during the run (now 1000 bytes, not 138412032), not written back"'
 rm -f cut.nand
+# One grown under a run reads as before, and is not written back either.
+cp f.nand grown.nand
+start_held grown.nand err --bad-blocks 40
+truncate -s 200000000 grown.nand
+release_held
+check "flash grown: exit status 4 (got $rc)" '[ $rc -eq 4 ]'
+check "flash grown: not written back" 'tail -1 err | grep -qxF "fwprog-host: grown.nand: changed size by someone else during the run (now 200000000 bytes, not 138412032), not written back"'
+check "flash grown: the flash as it was" '[ "$(head -c 138412032 grown.nand | md5sum)" = "$F" ]'
+rm -f grown.nand
 
 # The record describes the last run: a power cut leaves none, and the
 # earlier run's is removed.

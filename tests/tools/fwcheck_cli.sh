@@ -14,8 +14,9 @@ printf 'not json' >"$T/bad.json"
 # name | arguments | text of the error line
 cases=(
   "no-flash|$T/nosuch.bin $T/m.json|nosuch.bin: cannot be read"
-  "short-flash|$T/short.bin $T/m.json|short.bin: not a flash file of 138412032 bytes"
-  "long-flash|$T/long.bin $T/m.json|long.bin: not a flash file of 138412032 bytes"
+  "short-flash|$T/short.bin $T/m.json|short.bin: 138412031 bytes, not a flash file of 138412032 bytes"
+  "long-flash|$T/long.bin $T/m.json|long.bin: 138412033 bytes, not a flash file of 138412032 bytes"
+  "endless-flash|/dev/zero $T/m.json|fwcheck: /dev/zero: more than 138412032 bytes, not a flash file of 138412032 bytes"
   "no-payload|$T/blank.bin $T/nosuch.json|nosuch.json: cannot be read"
   "bad-manifest|$T/blank.bin $T/bad.json|bad.json: JSON syntax error"
   "no-arguments||flash is required"

@@ -126,11 +126,11 @@ TEST(FwprogEmu, BadInputExitsWithStatus2AndWritesNothing)
     };
     const Case cases[] = {
         {"missing image", {"--image", dir + "/none.bin", "--transcript", transcript, "--trace", trace}, "none.bin: cannot be read (No such file"},
-        {"empty image", {"--image", empty, "--transcript", transcript, "--trace", trace}, "is empty"},
-        {"image too large", {"--image", big, "--transcript", transcript, "--trace", trace}, "more than the 19791872 bytes"},
-        {"not an image", {"--image", elf, "--transcript", transcript, "--trace", trace}, "is not a target image of this utility"},
-        {"reset vector elsewhere", {"--image", reset, "--transcript", transcript}, "is not a target image of this utility"},
-        {"shorter than the vector block", {"--image", shortImg, "--transcript", transcript}, "is truncated: 80 bytes"},
+        {"empty image", {"--image", empty, "--transcript", transcript, "--trace", trace}, empty + ": empty, not a target image"},
+        {"image too large", {"--image", big, "--transcript", transcript, "--trace", trace}, big + ": more than the 19791872 bytes from 0x00100000 to 0x013E0000, not a target image"},
+        {"not an image", {"--image", elf, "--transcript", transcript, "--trace", trace}, elf + ": not a target image of this utility"},
+        {"reset vector elsewhere", {"--image", reset, "--transcript", transcript}, reset + ": not a target image of this utility"},
+        {"shorter than the vector block", {"--image", shortImg, "--transcript", transcript}, shortImg + ": truncated: 80 bytes"},
         {"vector past the end", {"--image", cut, "--transcript", transcript}, "leads to offset 0x000001FC"},
         {"record address wrapping", {"--image", wrap, "--transcript", transcript}, "(word 0x00000040 is 0xFFFFFFF0)"},
         {"unknown option", {"--image", good, "--transcript", transcript, "--flash", "x"}, "fwprog-emu: --flash: unknown option"},

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -54,11 +55,20 @@ bool loadFlash(const std::string &path, std::vector<uint8_t> &flash, std::string
         return false;
     }
     bool ok = hostio::readFd(fd, path, flash, err, fwcheck::kFlashBytes);
+    // The size found: the file's own, else what was read up to the bound.
+    struct stat st {};
+    uint64_t size = flash.size();
+    bool more = size > fwcheck::kFlashBytes;
+    if (ok && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) != fwcheck::kFlashBytes) {
+        size = uint64_t(st.st_size);
+        more = false;
+    }
     close(fd);
     if (!ok)
         return false;
     if (flash.size() != fwcheck::kFlashBytes) {
-        err = path + ": not a flash file of " + std::to_string(fwcheck::kFlashBytes) + " bytes";
+        err = path + ": " + (more ? "more than " + std::to_string(fwcheck::kFlashBytes) : std::to_string(size)) +
+              " bytes, not a flash file of " + std::to_string(fwcheck::kFlashBytes) + " bytes";
         return false;
     }
     return true;
