@@ -77,8 +77,9 @@ ln -s tgt.rec dang.rec
 long() { printf "$1%.0s" $(seq 250); }
 L250=$(long l) R250=$(long r) N250=$(long n) P250=$(long p)
 printf old >"$R250"
-
-# Fixtures of the command lines: the other bench program.
+# Fixtures of the command lines: a control character for file names (a
+# newline or a tab would split the rows' commands), the other bench program.
+ESC=$(printf '\033')
 BCH=$(dirname "$BENCH")/bench-bch
 
 # name | command | exit status | text of the last line on standard error | what must hold afterwards
@@ -189,6 +190,9 @@ cases=(
   "campaign: usage names the program|$CAMPAIGN --help|0||grep -q '^Usage: campaign ' out"
   "emulator: image from a device that never ends|$EMU --image /dev/zero|2|fwprog-emu: /dev/zero: more than the 19791872 bytes from 0x00100000 to 0x013E0000, not a target image|true"
   "emulator: empty image|$EMU --image /dev/null|2|fwprog-emu: /dev/null: empty, not a target image|true"
+  "runner: record named with a control character|$HOST --payload p.fwp --nand f.nand --record nodir$ESC/r.rec|2|fwprog-host: 'nodir'\$'\\033''/r.rec': cannot be written (No such file or directory)|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: two outputs named with a control character|$HOST --payload p.fwp --nand f.nand --record e${ESC}.rec --transcript e${ESC}.rec|2|fwprog-host: --transcript 'e'\$'\\033''.rec' names the same file as the output --record 'e'\$'\\033''.rec'|[ ! -e e${ESC}.rec ]"
+  "packer: manifest named with a control character|$FWPACK e${ESC}.json --payload new.fwp|2|fwpack: 'e'\$'\\033''.json': cannot be read (No such file or directory)|[ ! -e new.fwp ]"
   "campaign: timeout in hexadecimal, past its range|$CAMPAIGN --timeout 0x15181 --tmpdir $T/dir|2|campaign: --timeout: 0x15181 is out of range (1 to 86400)|true"
   "campaign: timeout below a second|$CAMPAIGN --timeout 0.5 --tmpdir $T/dir|2|campaign: --timeout: \"0.5\" is not a number of seconds|true"
   "checker: report to a full disk|$T/outfull $FWCHECK f.nand p.fwp|4|fwcheck: standard output: cannot be written (No space left on device)|true"
@@ -225,6 +229,19 @@ for c in "${cases[@]}"; do
   rm -f out err r.rec new.fwp dec.nand hex.nand
 done
 rm -f big.bin
+
+# A file name with a newline, which a row cannot hold, and a tab, a quote and
+# other control characters: one line, the name quoted as the shell reads it
+# back.
+odd=$'a\nb it\'s\t\001\177.nand'
+"$FWCHECK" "$odd" p.fwp 2>err
+rc=$?
+check "odd name: exit status 2, one line (got $rc: $(cat err))" '[ $rc -eq 2 ] && [ "$(wc -l <err)" -eq 1 ]'
+want="fwcheck: 'a'\$'\\n''b it'\\''s'\$'\\t\\001\\177''.nand': cannot be read (No such file or directory)"
+check "odd name: quoted (got: $(cat err))" '[ "$(cat err)" = "$want" ]'
+q=$(sed -n 's/^fwcheck: \(.*\): cannot be read .*/\1/p' err)
+eval "back=$q"
+check "odd name: the shell reads the name back" '[ "$back" = "$odd" ]'
 
 # A flash file that cannot be written whole (a file size limit standing in for
 # a full disk): exit 4 with the reason; no flash file appears, none is left.

@@ -10,6 +10,7 @@ head -c 138412032 /dev/zero | tr '\0' '\377' >"$T/blank.bin"
 head -c 138412031 "$T/blank.bin" >"$T/short.bin"
 cp "$T/blank.bin" "$T/long.bin" && printf 'x' >>"$T/long.bin"
 printf 'not json' >"$T/bad.json"
+ESC=$(printf '\033')
 
 # name | arguments | text of the error line
 cases=(
@@ -17,6 +18,7 @@ cases=(
   "short-flash|$T/short.bin $T/m.json|short.bin: 138412031 bytes, not a flash file of 138412032 bytes"
   "long-flash|$T/long.bin $T/m.json|long.bin: 138412033 bytes, not a flash file of 138412032 bytes"
   "endless-flash|/dev/zero $T/m.json|fwcheck: /dev/zero: more than 138412032 bytes, not a flash file of 138412032 bytes"
+  "flash-named-with-a-control-character|$T/e${ESC}x.bin $T/m.json|e'\$'\\033''x.bin': cannot be read (No such file or directory)"
   "no-payload|$T/blank.bin $T/nosuch.json|nosuch.json: cannot be read"
   "bad-manifest|$T/blank.bin $T/bad.json|bad.json: JSON syntax error"
   "no-arguments||flash is required"

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "HostFiles.h"
+
 #include <cstdio>
 
 namespace hostio {
@@ -167,7 +169,7 @@ std::string parseArguments(CLI::App &app, int argc, char **argv)
     // missing without it ("-x PAYLOAD": not "payload is required").
     std::string unknown = unknownOption(app);
     if (!unknown.empty())
-        return unknown + ": unknown option";
+        return printableName(unknown) + ": unknown option";
     if (err.empty())
         if (const CLI::Option *o = flagGivenTwice(app))
             return o->get_name() + " given twice";

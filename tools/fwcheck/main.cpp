@@ -50,7 +50,8 @@ bool loadFlash(const std::string &path, std::vector<uint8_t> &flash, std::string
     if (fd < 0)
         return false;
     if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        err = errno == EWOULDBLOCK ? path + ": in use by another run" : hostio::ioError(path, "cannot be locked", errno);
+        err = errno == EWOULDBLOCK ? hostio::printableName(path) + ": in use by another run"
+                                   : hostio::ioError(path, "cannot be locked", errno);
         close(fd);
         return false;
     }
@@ -67,7 +68,8 @@ bool loadFlash(const std::string &path, std::vector<uint8_t> &flash, std::string
     if (!ok)
         return false;
     if (flash.size() != fwcheck::kFlashBytes) {
-        err = path + ": " + (more ? "more than " + std::to_string(fwcheck::kFlashBytes) : std::to_string(size)) +
+        err = hostio::printableName(path) + ": " + (more ? "more than " + std::to_string(fwcheck::kFlashBytes)
+                                                          : std::to_string(size)) +
               " bytes, not a flash file of " + std::to_string(fwcheck::kFlashBytes) + " bytes";
         return false;
     }

@@ -35,12 +35,12 @@ std::string readImage(const std::string &path, std::vector<uint8_t> &out)
     if (!hostio::readFile(path, out, err, emu::kMaxImageSize))
         return err;
     if (out.empty())
-        return path + ": empty, not a target image";
+        return hostio::printableName(path) + ": empty, not a target image";
     if (out.size() > emu::kMaxImageSize) {
         char buf[160];
         std::snprintf(buf, sizeof buf, ": more than the %" PRIu32 " bytes from 0x%08" PRIX32 " to 0x%08" PRIX32
                       ", not a target image", emu::kMaxImageSize, emu::kLoadAddr, emu::kImageLimit);
-        return path + buf;
+        return hostio::printableName(path) + buf;
     }
     return "";
 }
@@ -67,7 +67,7 @@ uint32_t word(const std::vector<uint8_t> &image, uint32_t off)
 std::string checkVectorBlock(const std::string &path, const std::vector<uint8_t> &image)
 {
     constexpr uint32_t kVectorBytes = 0x60, kNop = 0xE320F000u, kLdrPc = 0xE59FF000u;
-    const std::string &name = path;
+    const std::string name = hostio::printableName(path);
     if (image.size() < kVectorBytes + 4)
         return name + ": truncated: " + std::to_string(image.size()) +
                " bytes, not even the vector block and the reset handler";
@@ -132,7 +132,7 @@ int run(int argc, char **argv)
 
     emu::Emulator emu;
     if (!emu.load(image))
-        return runner::fail(kProg, 2, imagePath + ": cannot be loaded into the emulator");
+        return runner::fail(kProg, 2, hostio::printableName(imagePath) + ": cannot be loaded into the emulator");
     if (map)
         emu.setImageMap(std::move(*map));
     err = runner::prepare(emu.soc(), opt);
