@@ -47,8 +47,11 @@ bool NandChip::writeBack(std::string &err)
         return false;
     }
     if (fileCut_ || (!fileFresh_ && uint64_t(st.st_size) != g.imageBytes())) {
-        err = cfg_.imagePath + ": cut to " + std::to_string(st.st_size) + " bytes by someone else during the run, " +
-              "not written back";
+        // Shorter or longer: either way the file is no longer the chip's alone.
+        std::string now = uint64_t(st.st_size) == g.imageBytes()
+                              ? std::string("cut short while it ran")
+                              : "now " + std::to_string(st.st_size) + " bytes, not " + std::to_string(g.imageBytes());
+        err = cfg_.imagePath + ": changed size by someone else during the run (" + now + "), not written back";
         return false;
     }
     size_t blockBytes = size_t(g.pagesPerBlock) * g.pageBytes();

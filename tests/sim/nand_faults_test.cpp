@@ -134,7 +134,11 @@ TEST(NandOptions, ErrorsAreReportedAsText)
         {{"--random-bitflips", "0", "--random-bitflips", "0"}, "--random-bitflips given twice"},
         {{"--dma-error", "7:read", "--dma-error", "7:addr"},
          "--dma-error: transfer 7 is given both a read and an address error"},
-        {{"--nonsense"}, "The following argument was not expected: --nonsense"},
+        // What the parser does not know is named, before what it misses
+        // without it; a flag is one value too.
+        {{"--nonsense"}, "--nonsense: unknown option"},
+        {{"-x", "--seed"}, "-x: unknown option"},
+        {{"--write-protect", "--write-protect"}, "--write-protect given twice"},
     };
     for (const Case &c : cases) {
         sim::NandFaults f;

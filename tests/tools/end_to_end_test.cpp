@@ -287,10 +287,10 @@ TEST(EndToEndReference, BadInputLeavesTheFlashUntouched)
         {"wrong size flash", false, {"--nand", small}, "4096 bytes, a flash image of this chip has 138412032"},
         {"bad block beyond the device", false, {"--nand", flash, "--bad-blocks", "5,1000-1030"}, "block 1024 is beyond the last block 1023"},
         {"erase fault beyond the device", false, {"--nand", flash, "--fail-erase", "2000"}, "block 2000 is beyond the last block 1023"},
-        {"unknown option", false, {"--nand", flash, "--flash", "x"}, "--flash"},
-        {"truncated image", true, {"--nand", flash, "--image", cut}, "is truncated"},
-        {"empty image", true, {"--nand", flash, "--image", dir + "/empty.bin"}, "is empty"},
-        {"not an image", true, {"--nand", flash, "--image", text}, "is not a target image of this utility"},
+        {"unknown option", false, {"--nand", flash, "--flash", "x"}, ": --flash: unknown option"},
+        {"truncated image", true, {"--nand", flash, "--image", cut}, ": truncated: "},
+        {"empty image", true, {"--nand", flash, "--image", dir + "/empty.bin"}, "/empty.bin: empty, not a target image"},
+        {"not an image", true, {"--nand", flash, "--image", text}, ": not a target image of this utility"},
     };
     for (const Case &c : cases) {
         for (const char *tool : {"fwprog-host", "fwprog-emu"}) {

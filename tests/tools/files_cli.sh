@@ -77,6 +77,10 @@ ln -s tgt.rec dang.rec
 long() { printf "$1%.0s" $(seq 250); }
 L250=$(long l) R250=$(long r) N250=$(long n) P250=$(long p)
 printf old >"$R250"
+# Fixtures of the command lines: a control character for file names (a
+# newline or a tab would split the rows' commands), the other bench program.
+ESC=$(printf '\033')
+BCH=$(dirname "$BENCH")/bench-bch
 
 # name | command | exit status | text of the last line on standard error | what must hold afterwards
 cases=(
@@ -170,6 +174,25 @@ cases=(
   "runner: --stats=false|$HOST --payload p.fwp --nand f.nand --stats=false|2|fwprog-host: --stats takes no value|true"
   "checker: --recorded-only=true|$FWCHECK --recorded-only=true f.nand p.fwp|2|fwcheck: --recorded-only takes no value|true"
   "campaign: --keep=1|$CAMPAIGN --keep=1 --tmpdir $T/dir|2|campaign: --keep takes no value|true"
+  "runner: --quiet given twice|$HOST --payload p.fwp --nand f.nand --quiet --quiet|2|fwprog-host: --quiet given twice|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: --stats given twice|$HOST --payload p.fwp --nand f.nand --quiet --stats --stats|2|fwprog-host: --stats given twice|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: --write-protect given twice|$HOST --payload p.fwp --nand f.nand --quiet --write-protect --write-protect|2|fwprog-host: --write-protect given twice|true"
+  "campaign: --keep given twice|$CAMPAIGN --keep --keep --scenarios 1 --jobs 1 --tmpdir $T/dir|2|campaign: --keep given twice|[ -z \"\$(ls -A dir)\" ]"
+  "runner: unknown option|$HOST --payload p.fwp --nand f.nand --quiet --bogus|2|fwprog-host: --bogus: unknown option|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "emulator: unknown option|$EMU -q|2|fwprog-emu: -q: unknown option|true"
+  "packer: --version|$FWPACK --version|2|fwpack: --version: unknown option|true"
+  "packer: an unknown option before the payload|$FWPACK -m.json --payload new.fwp|2|fwpack: -m.json: unknown option|[ ! -e new.fwp ]"
+  "campaign: unknown option|$CAMPAIGN --frob --scenarios 1 --jobs 1 --tmpdir $T/dir|2|campaign: --frob: unknown option|[ -z \"\$(ls -A dir)\" ]"
+  "bench-loop: unknown option|$BENCH -z|2|bench-loop: -z: unknown option|true"
+  "bench-bch: unknown option|$BCH --rounds 3|2|bench-bch: --rounds: unknown option|true"
+  "packer: usage names the program|$FWPACK --help|0||grep -q '^Usage: fwpack ' out"
+  "checker: usage names the program|$FWCHECK --help|0||grep -q '^Usage: fwcheck ' out"
+  "campaign: usage names the program|$CAMPAIGN --help|0||grep -q '^Usage: campaign ' out"
+  "emulator: image from a device that never ends|$EMU --image /dev/zero|2|fwprog-emu: /dev/zero: more than the 19791872 bytes from 0x00100000 to 0x013E0000, not a target image|true"
+  "emulator: empty image|$EMU --image /dev/null|2|fwprog-emu: /dev/null: empty, not a target image|true"
+  "runner: record named with a control character|$HOST --payload p.fwp --nand f.nand --record nodir$ESC/r.rec|2|fwprog-host: 'nodir'\$'\\033''/r.rec': cannot be written (No such file or directory)|[ \"\$(sum f.nand)\" = \"$F\" ]"
+  "runner: two outputs named with a control character|$HOST --payload p.fwp --nand f.nand --record e${ESC}.rec --transcript e${ESC}.rec|2|fwprog-host: --transcript 'e'\$'\\033''.rec' names the same file as the output --record 'e'\$'\\033''.rec'|[ ! -e e${ESC}.rec ]"
+  "packer: manifest named with a control character|$FWPACK e${ESC}.json --payload new.fwp|2|fwpack: 'e'\$'\\033''.json': cannot be read (No such file or directory)|[ ! -e new.fwp ]"
   "campaign: timeout in hexadecimal, past its range|$CAMPAIGN --timeout 0x15181 --tmpdir $T/dir|2|campaign: --timeout: 0x15181 is out of range (1 to 86400)|true"
   "campaign: timeout below a second|$CAMPAIGN --timeout 0.5 --tmpdir $T/dir|2|campaign: --timeout: \"0.5\" is not a number of seconds|true"
   "checker: report to a full disk|$T/outfull $FWCHECK f.nand p.fwp|4|fwcheck: standard output: cannot be written (No space left on device)|true"
@@ -206,6 +229,19 @@ for c in "${cases[@]}"; do
   rm -f out err r.rec new.fwp dec.nand hex.nand
 done
 rm -f big.bin
+
+# A file name with a newline, which a row cannot hold, and a tab, a quote and
+# other control characters: one line, the name quoted as the shell reads it
+# back.
+odd=$'a\nb it\'s\t\001\177.nand'
+"$FWCHECK" "$odd" p.fwp 2>err
+rc=$?
+check "odd name: exit status 2, one line (got $rc: $(cat err))" '[ $rc -eq 2 ] && [ "$(wc -l <err)" -eq 1 ]'
+want="fwcheck: 'a'\$'\\n''b it'\\''s'\$'\\t\\001\\177''.nand': cannot be read (No such file or directory)"
+check "odd name: quoted (got: $(cat err))" '[ "$(cat err)" = "$want" ]'
+q=$(sed -n 's/^fwcheck: \(.*\): cannot be read .*/\1/p' err)
+eval "back=$q"
+check "odd name: the shell reads the name back" '[ "$back" = "$odd" ]'
 
 # A flash file that cannot be written whole (a file size limit standing in for
 # a full disk): exit 4 with the reason; no flash file appears, none is left.
@@ -335,8 +371,17 @@ truncate -s 1000 cut.nand
 release_held
 check "flash cut short: exit status 4 (got $rc)" '[ $rc -eq 4 ]'
 check "flash cut short: model error named" 'grep -qF "run ended: model error: cut.nand: cannot be read (cut short by someone else during the run)" err'
-check "flash cut short: not written back" 'tail -1 err | grep -qxF "fwprog-host: cut.nand: cut to 1000 bytes by someone else during the run, not written back"'
+check "flash cut short: not written back" 'tail -1 err | grep -qxF "fwprog-host: cut.nand: changed size by someone else during the run (now 1000 bytes, not 138412032), not written back"'
 rm -f cut.nand
+# One grown under a run reads as before, and is not written back either.
+cp f.nand grown.nand
+start_held grown.nand err --bad-blocks 40
+truncate -s 200000000 grown.nand
+release_held
+check "flash grown: exit status 4 (got $rc)" '[ $rc -eq 4 ]'
+check "flash grown: not written back" 'tail -1 err | grep -qxF "fwprog-host: grown.nand: changed size by someone else during the run (now 200000000 bytes, not 138412032), not written back"'
+check "flash grown: the flash as it was" '[ "$(head -c 138412032 grown.nand | md5sum)" = "$F" ]'
+rm -f grown.nand
 
 # The record describes the last run: a power cut leaves none, and the
 # earlier run's is removed.

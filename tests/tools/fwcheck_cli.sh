@@ -10,15 +10,22 @@ head -c 138412032 /dev/zero | tr '\0' '\377' >"$T/blank.bin"
 head -c 138412031 "$T/blank.bin" >"$T/short.bin"
 cp "$T/blank.bin" "$T/long.bin" && printf 'x' >>"$T/long.bin"
 printf 'not json' >"$T/bad.json"
+ESC=$(printf '\033')
 
 # name | arguments | text of the error line
 cases=(
   "no-flash|$T/nosuch.bin $T/m.json|nosuch.bin: cannot be read"
-  "short-flash|$T/short.bin $T/m.json|short.bin: not a flash file of 138412032 bytes"
-  "long-flash|$T/long.bin $T/m.json|long.bin: not a flash file of 138412032 bytes"
+  "short-flash|$T/short.bin $T/m.json|short.bin: 138412031 bytes, not a flash file of 138412032 bytes"
+  "long-flash|$T/long.bin $T/m.json|long.bin: 138412033 bytes, not a flash file of 138412032 bytes"
+  "endless-flash|/dev/zero $T/m.json|fwcheck: /dev/zero: more than 138412032 bytes, not a flash file of 138412032 bytes"
+  "flash-named-with-a-control-character|$T/e${ESC}x.bin $T/m.json|e'\$'\\033''x.bin': cannot be read (No such file or directory)"
   "no-payload|$T/blank.bin $T/nosuch.json|nosuch.json: cannot be read"
   "bad-manifest|$T/blank.bin $T/bad.json|bad.json: JSON syntax error"
   "no-arguments||flash is required"
+  "unknown-option-for-the-flash|-x $T/m.json|fwcheck: -x: unknown option"
+  "unknown-option-like-a-file-name|-flash.nand $T/m.json|fwcheck: -flash.nand: unknown option"
+  "unknown-option-before-both|-x $T/blank.bin $T/m.json|fwcheck: -x: unknown option"
+  "recorded-only-given-twice|--recorded-only --recorded-only $T/blank.bin $T/m.json|fwcheck: --recorded-only given twice"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name args want <<<"$c"

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "HostFiles.h"
+
 #include <cstdio>
 
 namespace hostio {
@@ -113,6 +115,31 @@ std::string commandLineError(const CLI::ParseError &e)
     return what;
 }
 
+// The first argument the parser took for an option and found none of that
+// name for ("-x", "--versoin", "-flash.nand"), or empty. Arguments after "--"
+// and numbers ("-5", read as a value) are not options.
+std::string unknownOption(const CLI::App &app)
+{
+    for (const std::string &a : app.remaining()) {
+        if (a == "--")
+            break;
+        std::string name, value;
+        if (CLI::detail::split_long(a, name, value) ||
+            (CLI::detail::split_short(a, name, value) && !(name[0] >= '0' && name[0] <= '9')))
+            return a;
+    }
+    return "";
+}
+
+// The first flag given more than once ("--quiet --quiet"), or null.
+const CLI::Option *flagGivenTwice(const CLI::App &app)
+{
+    for (const CLI::Option *o : app.get_options())
+        if (o != app.get_help_ptr() && o->get_expected_max() == 0 && o->count() > 1)
+            return o;
+    return nullptr;
+}
+
 } // namespace
 
 std::string parseArguments(CLI::App &app, int argc, char **argv)
@@ -130,18 +157,30 @@ std::string parseArguments(CLI::App &app, int argc, char **argv)
         if (o && o->get_expected_max() == 0)
             return a.substr(0, eq) + " takes no value";
     }
+    std::string err;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
             throw;   // --help
-        return commandLineError(e);
+        err = commandLineError(e);
     }
-    return "";
+    // An option not understood is named before anything the parser found
+    // missing without it ("-x PAYLOAD": not "payload is required").
+    std::string unknown = unknownOption(app);
+    if (!unknown.empty())
+        return printableName(unknown) + ": unknown option";
+    if (err.empty())
+        if (const CLI::Option *o = flagGivenTwice(app))
+            return o->get_name() + " given twice";
+    return err;
 }
 
 int parseCommandLine(CLI::App &app, const char *prog, int argc, char **argv)
 {
+    // The usage line names the program as every message does, not the path
+    // it was started by.
+    app.name(prog);
     std::string err;
     try {
         err = parseArguments(app, argc, argv);

@@ -2,8 +2,9 @@
 // one, and number options read as the NAND model's fault options are
 // (parseNumber): decimal or 0x hexadecimal, never octal or with a sign,
 // and a value outside the option's range refused with the range in plain
-// numbers. An option that takes one value is refused when given twice, a
-// flag when given a value, a file name when empty.
+// numbers. An option not understood is named, an option that takes one
+// value, or a flag, is refused when given twice, a flag when given a value, a
+// file name when empty. The usage line of --help names the program.
 #ifndef TOOLS_COMMON_CLINUMBERS_H
 #define TOOLS_COMMON_CLINUMBERS_H
 
@@ -14,15 +15,18 @@
 
 namespace hostio {
 
-// Parses argv through app: -1 to go on, else the exit status (0 after --help,
-// printed; 2 for a bad command line, "prog: why" printed on standard error).
+// Parses argv through app, named prog: -1 to go on, else the exit status (0
+// after --help, printed; 2 for a bad command line, "prog: why" printed on
+// standard error).
 int parseCommandLine(CLI::App &app, const char *prog, int argc, char **argv);
 
 // Parses argv through app: empty when it was taken, else the line for a bad
-// command line. The parser's own text, except that an option given without
-// its value reads "--NAME needs a value" ("needs a file name" for addFile's),
-// a flag given one (in any form, --quiet=true as well) "--NAME takes no
-// value", and an option of one value given twice "--NAME given twice".
+// command line. The parser's own text, except that an option it does not
+// know reads "-x: unknown option" (before any other fault of the line), an
+// option given without its value "--NAME needs a value" ("needs a file name"
+// for addFile's), a flag given one (in any form, --quiet=true as well)
+// "--NAME takes no value", and an option of one value, or a flag, given twice
+// "--NAME given twice".
 // --help throws CLI::CallForHelp.
 std::string parseArguments(CLI::App &app, int argc, char **argv);
 

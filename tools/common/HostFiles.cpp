@@ -297,9 +297,44 @@ bool linkUnnamedFresh(int fd, const std::string &path, std::string &name)
 
 } // namespace
 
+std::string printableName(const std::string &path)
+{
+    auto isControl = [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; };
+    if (std::none_of(path.begin(), path.end(), isControl))
+        return path;
+    // Between single quotes, each run of control characters in $'...' with
+    // C escapes (\n, \t, ..., else octal: \033), a single quote as '\''.
+    std::string q = "'";
+    bool inEscapes = false;
+    for (char c : path) {
+        if (isControl(c)) {
+            if (!inEscapes)
+                q += "'$'";
+            inEscapes = true;
+            static const char kLetters[] = "abtnvfr";   // \a (7) to \r (13)
+            if (c >= 7 && c <= 13) {
+                q += '\\';
+                q += kLetters[c - 7];
+            } else {
+                char oct[8];
+                std::snprintf(oct, sizeof oct, "\\%03o", unsigned((unsigned char)c));
+                q += oct;
+            }
+            continue;
+        }
+        // Out of $'...' or '...' alike: a quote ends either.
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += std::string(inEscapes ? "''" : "") + c;
+        inEscapes = false;
+    }
+    return q + "'";
+}
+
 std::string ioError(const std::string &path, const char *what, int errnum)
 {
-    return path + ": " + what + " (" + std::strerror(errnum) + ")";
+    return printableName(path) + ": " + what + " (" + std::strerror(errnum) + ")";
 }
 
 int openForReading(const std::string &path, std::string &err)
@@ -336,7 +371,8 @@ std::string checkClashes(const std::vector<Named> &inputs, const std::vector<Nam
     for (const Named &n : outputs)
         out.push_back(n.path.empty() ? FileId{} : identify(n.path));
     auto line = [](const Named &o, const Named &other, const char *kind) {
-        return o.option + " " + o.path + " names the same file as the " + kind + " " + other.option + " " + other.path;
+        return o.option + " " + printableName(o.path) + " names the same file as the " + kind + " " + other.option +
+               " " + printableName(other.path);
     };
     for (size_t o = 0; o < outputs.size(); ++o) {
         if (outputs[o].path.empty())

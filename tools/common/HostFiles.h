@@ -10,7 +10,8 @@
 //     place only when complete; character devices and FIFOs are written
 //     straight; a directory is refused;
 //   - every read, write, flush and close is checked, and an error names the
-//     file the user gave with the system's reason: "FILE: what (reason)".
+//     file the user gave with the system's reason: "FILE: what (reason)";
+//     a name holding a control character is shown quoted (printableName).
 // Temporary names are removed when a signal ends the program
 // (installCleanupOnSignals), and those a killed program left are removed by
 // the next one that makes the same output. SIGINT and SIGTERM can be held
@@ -25,7 +26,14 @@
 
 namespace hostio {
 
-// "PATH: what (strerror(errnum))"
+// A file name as a message shows it: as given, unless it holds a control
+// character (a newline, a tab, ESC, DEL, ...), which would break the line or
+// hide what the name is. Such a name is quoted as ls and coreutils quote it
+// (their shell-escape style), so that a shell reads it back as the same name:
+// 'a'$'\n''b', 'it'\''s'$'\t''x', ''$'\033''x'.
+std::string printableName(const std::string &path);
+
+// "PATH: what (strerror(errnum))", PATH as printableName shows it.
 std::string ioError(const std::string &path, const char *what, int errnum);
 
 // A file of the command line and the option (or argument) that named it.
@@ -36,7 +44,7 @@ struct Named {
 
 // Every output against every input and every other output. Character devices
 // (/dev/null) may be named more than once. Empty when no two clash, else the
-// one line that names both.
+// one line that names both (as printableName shows them).
 std::string checkClashes(const std::vector<Named> &inputs, const std::vector<Named> &outputs);
 
 // Opens a file for reading; a directory is refused. -1 with the message in err.

@@ -2,6 +2,7 @@
 
 #include "FwPayload.h"
 #include "HostBytes.h"
+#include "HostFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -50,7 +51,7 @@ bool loadExpected(const std::string &path, Expected &exp, std::string &err)
         if (!pl.present)
             continue;
         if (pl.end < pl.begin || pl.end - pl.begin < fwpack::kHeaderSize || pl.end > p.bytes.size()) {
-            err = path + ": image " + fwpack::kSlotNames[s] + " lies outside the payload";
+            err = hostio::printableName(path) + ": image " + fwpack::kSlotNames[s] + " lies outside the payload";
             return false;
         }
         const uint8_t *h = p.bytes.data() + pl.begin;

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -49,16 +50,27 @@ bool loadFlash(const std::string &path, std::vector<uint8_t> &flash, std::string
     if (fd < 0)
         return false;
     if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        err = errno == EWOULDBLOCK ? path + ": in use by another run" : hostio::ioError(path, "cannot be locked", errno);
+        err = errno == EWOULDBLOCK ? hostio::printableName(path) + ": in use by another run"
+                                   : hostio::ioError(path, "cannot be locked", errno);
         close(fd);
         return false;
     }
     bool ok = hostio::readFd(fd, path, flash, err, fwcheck::kFlashBytes);
+    // The size found: the file's own, else what was read up to the bound.
+    struct stat st {};
+    uint64_t size = flash.size();
+    bool more = size > fwcheck::kFlashBytes;
+    if (ok && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) != fwcheck::kFlashBytes) {
+        size = uint64_t(st.st_size);
+        more = false;
+    }
     close(fd);
     if (!ok)
         return false;
     if (flash.size() != fwcheck::kFlashBytes) {
-        err = path + ": not a flash file of " + std::to_string(fwcheck::kFlashBytes) + " bytes";
+        err = hostio::printableName(path) + ": " + (more ? "more than " + std::to_string(fwcheck::kFlashBytes)
+                                                          : std::to_string(size)) +
+              " bytes, not a flash file of " + std::to_string(fwcheck::kFlashBytes) + " bytes";
         return false;
     }
     return true;

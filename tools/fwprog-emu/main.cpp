@@ -28,19 +28,19 @@ namespace {
 constexpr const char *kProg = "fwprog-emu";
 constexpr uint32_t kRecordAddrOffset = 0x40;   // image word: where the record lies
 
-// Reads the whole image; an error message when it is unusable.
+// Reads the whole image; an error message ("FILE: why") when it is unusable.
 std::string readImage(const std::string &path, std::vector<uint8_t> &out)
 {
     std::string err;
     if (!hostio::readFile(path, out, err, emu::kMaxImageSize))
         return err;
     if (out.empty())
-        return "image " + path + " is empty";
+        return hostio::printableName(path) + ": empty, not a target image";
     if (out.size() > emu::kMaxImageSize) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "image %s is more than the %" PRIu32 " bytes from 0x%08" PRIX32 " to 0x%08" PRIX32,
-                      path.c_str(), emu::kMaxImageSize, emu::kLoadAddr, emu::kImageLimit);
-        return buf;
+        std::snprintf(buf, sizeof buf, ": more than the %" PRIu32 " bytes from 0x%08" PRIX32 " to 0x%08" PRIX32
+                      ", not a target image", emu::kMaxImageSize, emu::kLoadAddr, emu::kImageLimit);
+        return hostio::printableName(path) + buf;
     }
     return "";
 }
@@ -67,8 +67,9 @@ uint32_t word(const std::vector<uint8_t> &image, uint32_t off)
 std::string checkVectorBlock(const std::string &path, const std::vector<uint8_t> &image)
 {
     constexpr uint32_t kVectorBytes = 0x60, kNop = 0xE320F000u, kLdrPc = 0xE59FF000u;
+    const std::string name = hostio::printableName(path);
     if (image.size() < kVectorBytes + 4)
-        return "image " + path + " is truncated: " + std::to_string(image.size()) +
+        return name + ": truncated: " + std::to_string(image.size()) +
                " bytes, not even the vector block and the reset handler";
     for (uint32_t off = 0; off < 0x20; off += 4) {
         uint32_t w = word(image, off);
@@ -77,19 +78,19 @@ std::string checkVectorBlock(const std::string &path, const std::vector<uint8_t>
             int32_t imm = int32_t(w << 8) >> 6;
             int64_t target = int64_t(off) + 8 + imm;
             if (target < 0 || (off == 0 && target != kVectorBytes))
-                return "image " + path + " is not a target image of this utility (vector " + hex32(off) + " is " + hex32(w) + ")";
+                return name + ": not a target image of this utility (vector " + hex32(off) + " is " + hex32(w) + ")";
             if (uint64_t(target) + 4 > image.size())
-                return "image " + path + " is truncated: " + std::to_string(image.size()) + " bytes, its vector at " +
-                       hex32(off) + " leads to offset " + hex32(uint32_t(target));
+                return name + ": truncated: " + std::to_string(image.size()) + " bytes, its vector at " + hex32(off) +
+                       " leads to offset " + hex32(uint32_t(target));
         } else if ((w & 0xFFFFF000u) != kLdrPc || off == 0) {
-            return "image " + path + " is not a target image of this utility (vector " + hex32(off) + " is " + hex32(w) + ")";
+            return name + ": not a target image of this utility (vector " + hex32(off) + " is " + hex32(w) + ")";
         }
     }
     for (uint32_t off = 0x20; off < kVectorBytes; off += 4) {
         uint32_t w = word(image, off);
         bool ok = off == 0x40 || off == 0x50 ? w >= emu::kLoadAddr && uint64_t(w) + runner::kRecordSize <= emu::kDramSize : w == kNop;
         if (!ok)
-            return "image " + path + " is not a target image of this utility (word " + hex32(off) + " is " + hex32(w) + ")";
+            return name + ": not a target image of this utility (word " + hex32(off) + " is " + hex32(w) + ")";
     }
     return "";
 }
@@ -131,7 +132,7 @@ int run(int argc, char **argv)
 
     emu::Emulator emu;
     if (!emu.load(image))
-        return runner::fail(kProg, 2, "cannot load image " + imagePath);
+        return runner::fail(kProg, 2, hostio::printableName(imagePath) + ": cannot be loaded into the emulator");
     if (map)
         emu.setImageMap(std::move(*map));
     err = runner::prepare(emu.soc(), opt);

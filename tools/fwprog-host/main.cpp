@@ -52,7 +52,7 @@ int run(int argc, char **argv)
         ranges[i] = {payload.slots[i].present, payload.slots[i].begin, payload.slots[i].end};
     zelvhost::LoadedImages images(payload.bytes.data(), payload.bytes.size(), ranges);
     if (!images.ok())
-        return runner::fail(kProg, 2, payloadPath + ": " + std::to_string(payload.bytes.size()) +
+        return runner::fail(kProg, 2, hostio::printableName(payloadPath) + ": " + std::to_string(payload.bytes.size()) +
                                           " bytes of images do not fit the host's DMA arena of " +
                                           std::to_string(zelvhost::arenaSpan().size) + " bytes");
     images.install();

@@ -52,7 +52,8 @@ int openFlash(Options &opt, std::string &err)
         return kExitBadInput;
     }
     if (flock(f.flashFd, LOCK_EX | LOCK_NB) != 0) {
-        err = errno == EWOULDBLOCK ? path + ": in use by another run" : hostio::ioError(path, "cannot be locked", errno);
+        err = errno == EWOULDBLOCK ? hostio::printableName(path) + ": in use by another run"
+                                   : hostio::ioError(path, "cannot be locked", errno);
         return kExitBadInput;
     }
     struct stat st {};
@@ -61,11 +62,11 @@ int openFlash(Options &opt, std::string &err)
         return kExitBadInput;
     }
     if (!isNew && !S_ISREG(st.st_mode)) {
-        err = path + ": not a regular file";
+        err = hostio::printableName(path) + ": not a regular file";
         return kExitBadInput;
     }
     if (!isNew && uint64_t(st.st_size) != opt.nand.geometry.imageBytes()) {
-        err = path + ": " + std::to_string(st.st_size) + " bytes, a flash image of this chip has " +
+        err = hostio::printableName(path) + ": " + std::to_string(st.st_size) + " bytes, a flash image of this chip has " +
               std::to_string(opt.nand.geometry.imageBytes());
         return kExitBadInput;
     }
@@ -83,7 +84,9 @@ std::string finishFlash(sim::Soc &soc, Options &opt)
     if (!soc.flash().chip().flush(err))
         return err;
     if (f.newFlash.isOpen() && !f.newFlash.place(false, err))
-        return errno == EEXIST ? opt.nandPath + ": made by another run meanwhile; this run's flash is not kept" : err;
+        return errno == EEXIST ? hostio::printableName(opt.nandPath) +
+                                     ": made by another run meanwhile; this run's flash is not kept"
+                               : err;
     return "";
 }
 
@@ -105,7 +108,7 @@ std::string leftLine(const std::vector<std::string> &written, const std::vector<
     auto list = [](const std::vector<std::string> &names) {
         std::string t;
         for (const std::string &n : names)
-            t += (t.empty() ? "" : ", ") + n;
+            t += (t.empty() ? "" : ", ") + hostio::printableName(n);
         return t;
     };
     std::string line = "this run's files: " + (written.empty() ? std::string("none") : list(written));
@@ -167,7 +170,9 @@ int parse(const char *prog, CLI::App &app, Options &opt, int argc, char **argv)
 int checkFiles(const char *prog, Options &opt, const std::vector<hostio::Named> &inputs)
 {
     std::string err;
-    opt.nand.imagePath = opt.nandPath;
+    // The chip is given the open file (openFlash): the name is only for its
+    // messages.
+    opt.nand.imagePath = hostio::printableName(opt.nandPath);
     if (!sim::validateNandConfig(opt.nand, err))
         return fail(prog, kExitBadInput, err);
     err = hostio::checkClashes(inputs, {{"--nand", opt.nandPath},
