@@ -49,7 +49,9 @@ ln -s corrupting "$T/latewriting"
 # ends on its budget; their clean runs are the real runner's.
 printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) sleep 37 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/hanging"
 printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) echo "fwprog-host: run ended: budget exhausted" >&2; exit 3 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/budget"
-chmod +x "$T/corrupting" "$T/hanging" "$T/budget"
+# A faulted run of "refusing" is refused as the runner refuses a bad option.
+printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) echo "fwprog-host: --dma-error: transfer 2 is given both a read and an address error" >&2; exit 2 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/refusing"
+chmod +x "$T/corrupting" "$T/hanging" "$T/budget" "$T/refusing"
 mkdir "$T/work"
 
 run() { "$CAMPAIGN" --tmpdir "$T/work" "$@" >"$T/out" 2>&1; }
@@ -99,6 +101,14 @@ run --seed 5 --scenarios 1 --fwprog-host "$T/budget"
 rc=$?
 check "budget: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
 check "budget: kind named" 'grep -q "^FAILED scenario 0: no end: budget exhausted" "$T/out"'
+
+# A run the runner refuses is the campaign's own error, which stops it: no
+# verdict on the utility.
+run --seed 5 --scenarios 3 --jobs 1 --fwprog-host "$T/refusing"
+rc=$?
+check "refused run: exit status 3 (got $rc)" '[ $rc -eq 3 ]'
+check "refused run: the campaign's own error" '[ "$(tail -n 1 "$T/out")" = "campaign: internal error: scenario 0: the runner refused the first run: fwprog-host: --dma-error: transfer 2 is given both a read and an address error" ]'
+check "refused run: no verdict on the utility" '! grep -q "^FAILED" "$T/out" && grep -qx "campaign: 0 passed, 0 failed" "$T/out"'
 
 # The same seed and number give the same scenario, another seed another one.
 run --seed 9 --scenario 4 --fwprog-host "$T/budget"

@@ -57,6 +57,7 @@ struct Outcome {
     std::vector<std::string> log;                 // verbose report
     std::vector<std::string> replay;              // command lines that replay the scenario
     std::string environment;                      // why the scenario could not be run, if so
+    std::string internalError;                    // the campaign's own error: a run the runner refused
 };
 
 // The check before the first scenario: one clean run of the runner, without

@@ -411,7 +411,9 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
         fail(kindPrefix + "no end", end.text);
         return false;
     case RunEnd::BadInput:
-        fail("runner error", end.text);
+        // The runner refused the run's command line: the campaign made a run
+        // it cannot run, which says nothing of the utility.
+        o_.internalError = "the runner refused the " + std::string(which) + ": " + end.text;
         return false;
     case RunEnd::NotStarted:
     case RunEnd::Environment:

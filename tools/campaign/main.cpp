@@ -19,8 +19,10 @@
 // missing, not started or not completing a clean run, the temporary folder
 // not made or full (a runner could not write its files), or a signal that
 // stopped the campaign (the scenarios in progress end, the totals so far are
-// printed, the folder is removed), out of memory; 4 standard output could not
-// be written. One line on standard error says which.
+// printed, the folder is removed), out of memory, or an internal error: a
+// scenario whose run the runner refused (the campaign's fault, not the
+// utility's; it stops the campaign as a problem of the environment does); 4
+// standard output could not be written. One line on standard error says which.
 #include "Campaign.h"
 #include "CommandLine.h"
 #include "FwCheckInput.h"
@@ -222,9 +224,10 @@ public:
     void report(const campaign::Scenario &s, const campaign::Outcome &o)
     {
         std::lock_guard<std::mutex> lock(mu_);
-        if (!o.environment.empty()) {
-            if (environment_.empty())
-                environment_ = "scenario " + std::to_string(o.index) + ": " + o.environment;
+        if (!o.environment.empty() || !o.internalError.empty()) {
+            if (stopped_.empty())
+                stopped_ = (o.environment.empty() ? "internal error: scenario " : "environment: scenario ") +
+                           std::to_string(o.index) + ": " + (o.environment.empty() ? o.internalError : o.environment);
             g_stop = 1;
             return;
         }
@@ -250,8 +253,8 @@ public:
                     (unsigned long long)tot_.scenarios, jobs, secs);
         tot_.print();
         std::fflush(stdout);
-        if (!environment_.empty()) {
-            std::fprintf(stderr, "campaign: environment: %s\n", environment_.c_str());
+        if (!stopped_.empty()) {
+            std::fprintf(stderr, "campaign: %s\n", stopped_.c_str());
             return kExitEnvironment;
         }
         if (g_signal) {
@@ -291,7 +294,9 @@ private:
     const size_t planned_;
     std::mutex mu_;
     Totals tot_;
-    std::string environment_;   // the first problem of the environment; it stops the campaign
+    // The first problem of the environment or error of the campaign's own
+    // ("environment: ..." or "internal error: ..."); it stops the campaign.
+    std::string stopped_;
 };
 
 // Runs the scenarios of seed with these numbers, jobs at a time, until all
