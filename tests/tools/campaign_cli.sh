@@ -3,7 +3,9 @@
 # purpose: an image corrupted behind the runner's back, a run that never ends,
 # a run that ends on its budget. Each must fail the campaign with its kind and
 # a replay line; --allow turns a kind into a known fault; the same seed and
-# scenario number give the same faults; the scenario files are cleaned up.
+# scenario number give the same faults; the scenario files are cleaned up; a
+# run the runner refuses is the campaign's own error; --allow takes only the
+# kinds that --help lists.
 set -u
 CAMPAIGN=$1
 FWPROG_HOST=$2
@@ -125,5 +127,18 @@ check "scenario files removed" '[ -z "$(ls -A "$T/work")" ]'
 run --seed 1 --scenarios 1 --payload "$T/nosuch.fwp"
 rc=$?
 check "missing payload: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
+
+# --help lists the failure kinds that --allow takes, and another kind is
+# refused with a line that names every one of them; --tmpdir names a folder.
+"$CAMPAIGN" --help >"$T/help" 2>&1
+kinds=$(sed -n '/^Failure kinds that --allow takes/,/^$/s/^  \(.\)/\1/p' "$T/help")
+check "help: the kinds listed" '[ "$(grep -c . <<<"$kinds")" -ge 20 ] && grep -qx "programmed image not intact" <<<"$kinds" && grep -qx "hang" <<<"$kinds"'
+check "help: --tmpdir a folder" 'grep -q "^  --tmpdir DIR " "$T/help"'
+run --allow foo --seed 1 --scenarios 1 --jobs 1
+rc=$?
+check "unknown kind: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
+check "unknown kind: one line naming it" '[ "$(wc -l <"$T/out")" -eq 1 ] && grep -q "^campaign: --allow: \"foo\" is not a failure kind (the kinds: \"hang\", " "$T/out"'
+named() { while read -r k; do grep -qF "\"$k\"" "$T/out" || return 1; done <<<"$kinds"; }
+check "unknown kind: every kind named" '[ -n "$kinds" ] && named'
 
 finish

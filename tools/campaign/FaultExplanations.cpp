@@ -164,30 +164,21 @@ std::string tableExplanation(const std::string &t, const sim::NandFaults &f, con
     return "";
 }
 
-const char *const kUnmarked = "image around a failed block that neither its mark nor the table on flash holds bad";
-const char *const kTableBlockHeldBad = "partition table in a block held bad after its mark failed";
-const char *const kStale = "image behind a stale bad-block table";
-const char *const kTableLost = "partition table lost when its blocks failed";
-const char *const kTableRebuilt = "partition table rebuilt after a failed read";
-const char *const kSkippedUnmarked = "image around a block skipped as factory-bad that carries no mark";
-const char *const kTableStale = "partition table behind a stale bad-block table";
-const char *const kBlockZero = "block 0 marked bad but good in the table";
-
 std::string causeOfLoss(int p, const fwcheck::Report &rep, const std::string &transcript, const uint8_t *flash)
 {
     if (rep.parts[p].state == fwcheck::PartState::NotRecorded) {
         for (const std::string &f : rep.findings)
             if (startsWith(f, "partition table: no good block"))
-                return kTableLost;
+                return kinds::kTableLost;
         for (int b = 1; b <= 2; b++)
             if (markFailed(transcript, b))
-                return lateMarked(flash, b) ? kStale : kUnmarked;
+                return lateMarked(flash, b) ? kinds::kStale : kinds::kUnmarked;
         for (int b = 1; b <= 2; b++)
             if (transcript.find("Program failed. <block " + std::to_string(b) + ", page 2, pages 2>.") != std::string::npos)
-                return kTableBlockHeldBad;
+                return kinds::kTableBlockHeldBad;
         if (transcript.find("Can't get ptb, erase it") != std::string::npos)
-            return kTableRebuilt;
-        return "programmed image not recorded";
+            return kinds::kTableRebuilt;
+        return kinds::kNotRecorded;
     }
     for (const std::string &f : rep.findings) {
         if (findingSubject(f) != p)
@@ -196,13 +187,13 @@ std::string causeOfLoss(int p, const fwcheck::Report &rep, const std::string &tr
         if (b < 0)
             continue;
         if (lateMarked(flash, b))
-            return kStale;
+            return kinds::kStale;
         if (markFailed(transcript, b))
-            return kUnmarked;
+            return kinds::kUnmarked;
         if (transcript.find("initial bad block found. <block " + std::to_string(b) + ">") != std::string::npos)
-            return kSkippedUnmarked;
+            return kinds::kSkippedUnmarked;
     }
-    return "programmed image not intact";
+    return kinds::kNotIntact;
 }
 
 } // namespace campaign

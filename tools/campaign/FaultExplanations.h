@@ -5,6 +5,7 @@
 #ifndef TOOLS_CAMPAIGN_FAULTEXPLANATIONS_H
 #define TOOLS_CAMPAIGN_FAULTEXPLANATIONS_H
 
+#include "Campaign.h"
 #include "FwCheck.h"
 #include "SimFaults.h"
 
@@ -48,13 +49,9 @@ extern const char *const kClassifyFailedLine;
 // (or were read through random bit flips). Empty when nothing explains it.
 std::string tableExplanation(const std::string &t, const sim::NandFaults &f, const std::string &bbt);
 
-// Names of the ways in which an image that the record calls programmed was
-// found lost, by what the transcript and the flash show of the cause.
-extern const char *const kUnmarked, *const kTableBlockHeldBad, *const kStale, *const kTableLost,
-    *const kTableRebuilt, *const kSkippedUnmarked, *const kTableStale, *const kBlockZero;
-
 // The kind of loss of partition p's image, which the record calls programmed
-// and the checker did not find intact.
+// and the checker did not find intact (one of kinds::kNotIntact to
+// kinds::kSkippedUnmarked).
 std::string causeOfLoss(int p, const fwcheck::Report &rep, const std::string &transcript, const uint8_t *flash);
 
 } // namespace campaign

@@ -201,7 +201,7 @@ void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd, c
         std::string blocks;
         for (uint32_t b : lost)
             blocks += (blocks.empty() ? "" : ", ") + std::to_string(b);
-        fail(kindPrefix + "factory mark lost", "factory-bad block(s) " + blocks + " no longer carry the maker's mark");
+        fail(kindPrefix + kinds::kMarkLost, "factory-bad block(s) " + blocks + " no longer carry the maker's mark");
     }
     if (!reachedEnd)
         return;
@@ -210,11 +210,11 @@ void Judge::checkMarksAndCheck(const std::string &kindPrefix, bool reachedEnd, c
     long long lastWrite = statsNumber(json, "last_write_at_console_byte");
     size_t start = checkStart(transcript);
     if (lastWrite < 0) {
-        fail("runner error", "no last_write_at_console_byte in the runner's statistics");
+        fail(kinds::kRunnerError, "no last_write_at_console_byte in the runner's statistics");
         return;
     }
     if (start != std::string::npos && (size_t)lastWrite >= start)
-        fail(kindPrefix + "end-of-run check wrote to the flash",
+        fail(kindPrefix + kinds::kCheckWrote,
              "the flash was last written after console byte " + std::to_string(lastWrite) +
                  ", the last image's verdict line ends at byte " + std::to_string(start));
 }
@@ -226,7 +226,7 @@ bool Judge::decodeRecord(const std::string &kindPrefix, RecordFlags &rf, bool &s
     std::string rec;
     readFile(base_ + ".rec", rec);
     if (const char *problem = recordProblem(rec)) {
-        fail(kindPrefix + "record", problem);
+        fail(kindPrefix + kinds::kRecord, problem);
         return false;
     }
     const uint8_t *r = reinterpret_cast<const uint8_t *>(rec.data());
@@ -238,7 +238,7 @@ bool Judge::decodeRecord(const std::string &kindPrefix, RecordFlags &rf, bool &s
         uint32_t flag = le32(r + offsetof(ZELV_FWPROG_RESULT_s, Flag) + 4 * p);
         rf.code[p] = (int)(flag >> 24);
         if (rf.present[p] != (flag != 0)) {
-            fail(kindPrefix + "record", "flag of partition " + std::to_string(p) + " does not match the payload");
+            fail(kindPrefix + kinds::kRecord, "flag of partition " + std::to_string(p) + " does not match the payload");
             return false;
         }
         if (rf.present[p]) {
@@ -331,12 +331,12 @@ void Judge::judgeTable(Phase phase, const std::string &kindPrefix, const RecordF
                                    "bad-block table differs from the marks: block 0, never entered bad, marked by its "
                                    "failure; the bootstrap reported failed");
         else if (blockZeroOnly)
-            fail(kindPrefix + kBlockZero, bbt);
+            fail(kindPrefix + kinds::kBlockZero, bbt);
         else if (!explained.empty())
             o_.explained.push_back(kindPrefix + "bad-block table differs from the marks: " + explained +
                                    (phase == Phase::Rerun ? " (first run)" : ""));
         else
-            fail(kindPrefix + "bad-block table disagrees", bbt);
+            fail(kindPrefix + kinds::kTableDisagrees, bbt);
     }
     if (!other.empty()) {
         // A table block that the copies on flash still hold as good although
@@ -345,7 +345,7 @@ void Judge::judgeTable(Phase phase, const std::string &kindPrefix, const RecordF
         for (uint32_t b = plan_[fwcheck::kTablePartition].start;
              b < plan_[fwcheck::kTablePartition].start + plan_[fwcheck::kTablePartition].count; b++)
             staleTable = staleTable || bbt.find("block " + std::to_string(b) + " is good in the") != std::string::npos;
-        fail(kindPrefix + (staleTable ? kTableStale : success ? "SUCCESS but flash inconsistent" : "flash inconsistent"),
+        fail(kindPrefix + (staleTable ? kinds::kTableStale : success ? kinds::kSuccessInconsistent : kinds::kInconsistent),
              other);
     }
 }
@@ -360,7 +360,7 @@ void Judge::judgeFailedImages(Phase phase, const std::string &kindPrefix, const 
                 if (factoryBadExplains(p))
                     o_.explained.push_back(kindPrefix + "failure explained by factory-bad blocks");
                 else
-                    fail(kindPrefix + "failed", "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] +
+                    fail(kindPrefix + kinds::kFailed, "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] +
                                                     " code -" + std::to_string(rf.code[p]));
             }
     // A failed image of the first run needs a fault that can reach it.
@@ -370,7 +370,7 @@ void Judge::judgeFailedImages(Phase phase, const std::string &kindPrefix, const 
                 if (faultReaches(p))
                     o_.explained.push_back("first-run image failure under faults");
                 else
-                    fail("image failed without a fault to explain it",
+                    fail(kinds::kUnexplained,
                          "partition " + std::to_string(p) + " " + fwcheck::kPartitionNames[p] + " code -" +
                              std::to_string(rf.code[p]));
             }
@@ -396,7 +396,7 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
         break;
     case RunEnd::PowerCut:
         if (rerun || !s_.hasPowerCut()) {
-            fail(kindPrefix + "unexpected power cut", end.text);
+            fail(kindPrefix + kinds::kUnexpectedCut, end.text);
         } else {
             // What the cut run did to the bad-block table carries over to the rerun.
             firstTableExplained_ = tableExplanation(transcript, s_.faults, "");
@@ -405,10 +405,10 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
         }
         return false;
     case RunEnd::Hung:
-        fail(kindPrefix + "hang", end.text);
+        fail(kindPrefix + kinds::kHang, end.text);
         return false;
     case RunEnd::Other:
-        fail(kindPrefix + "no end", end.text);
+        fail(kindPrefix + kinds::kNoEnd, end.text);
         return false;
     case RunEnd::BadInput:
         // The runner refused the run's command line: the campaign made a run
@@ -426,10 +426,10 @@ bool Judge::runOnce(Phase phase, RunEnd &end, bool &success)
         return false;
     note(std::string(which) + ": record" + rf.codes + (success ? ", SUCCESS" : ", FAIL"));
     if ((end.exitStatus == 0) != success || (end.exitStatus != 0 && end.exitStatus != 1))
-        fail(kindPrefix + "record", "exit status " + std::to_string(end.exitStatus) + " disagrees with the record");
+        fail(kindPrefix + kinds::kRecord, "exit status " + std::to_string(end.exitStatus) + " disagrees with the record");
 
     if (!flash.data()) {
-        fail("runner error", "flash file " + flash_ + " missing or of the wrong size");
+        fail(kinds::kRunnerError, "flash file " + flash_ + " missing or of the wrong size");
         return false;
     }
     // A later boot on the chip of the faulted run reads its uncorrectable

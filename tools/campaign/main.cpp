@@ -327,6 +327,27 @@ void runScenarios(uint64_t seed, const std::vector<uint64_t> &indices, unsigned 
         w.join();
 }
 
+// The failure kinds, one a line, for --help.
+std::string kindLines()
+{
+    std::string t = "Failure kinds that --allow takes (a rerun's and a base run's are the same kinds):\n";
+    for (const char *k : campaign::kFailureKinds)
+        t += std::string("  ") + k + "\n";
+    return t;
+}
+
+// Refuses a failure kind that is none of them, naming them.
+std::string checkKind(const std::string &kind)
+{
+    std::string list;
+    for (const char *k : campaign::kFailureKinds) {
+        if (kind == k)
+            return "";
+        list += (list.empty() ? "\"" : ", \"") + std::string(k) + "\"";
+    }
+    return "\"" + kind + "\" is not a failure kind (the kinds: " + list + ")";
+}
+
 int run(int argc, char **argv)
 {
     CLI::App app{"Runs seeded fault scenarios of the programming utility and checks what they leave on the flash"};
@@ -348,12 +369,16 @@ int run(int argc, char **argv)
     hostio::addFile(app, "--fwprog-host", setup.fwprogHost, "host runner");
     hostio::addFile(app, "--fwcheck", setup.fwcheck, "flash checker, as named in replay lines");
     hostio::addFile(app, "--payload", setup.payload, "payload file (fwpack output)");
-    hostio::addFile(app, "--tmpdir", tmp, "folder for the scenarios' files (default /dev/shm, else $TMPDIR or /tmp)");
+    hostio::addFile(app, "--tmpdir", tmp, "folder for the scenarios' files (default /dev/shm, else $TMPDIR or /tmp)")
+        ->option_text("DIR");   // labelled a folder; its messages are a file name's
     hostio::addSeconds(app, "--timeout", setup.timeoutSeconds, 86400, "seconds after which a run counts as hung (default 60)");
     app.add_option("--allow", allowed,
-                   "a failure kind that is reported but does not fail the campaign (a known fault); repeatable");
+                   "a failure kind (listed below) that is reported but does not fail the campaign (a known fault); "
+                   "repeatable")
+        ->type_name("KIND")
+        ->check(CLI::Validator([](std::string &k) { return checkKind(k); }, ""));
     app.add_flag("--keep", setup.keepFiles, "keep the scenarios' files (flash, record, transcript)");
-    app.footer(hostio::kNumbersHelp);
+    app.footer(kindLines() + "\n" + hostio::kNumbersHelp);
     int st = hostio::parseCommandLine(app, "campaign", argc, argv);
     if (st >= 0)
         return st;
