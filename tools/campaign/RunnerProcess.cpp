@@ -38,8 +38,7 @@ bool startRunner(const std::vector<std::string> &argv, pid_t &pid, int &errFd, R
     int errPipe[2];
     if (pipe2(errPipe, O_CLOEXEC) != 0) {
         r.kind = RunEnd::NotStarted;
-        r.text = std::string("cannot start ") + argv[0] + ": no pipe for its standard error (" +
-                 std::strerror(errno) + ")";
+        r.text = hostio::ioError(argv[0], "cannot be run: no pipe for its standard error", errno);
         return false;
     }
     posix_spawn_file_actions_t fa;
@@ -60,7 +59,7 @@ bool startRunner(const std::vector<std::string> &argv, pid_t &pid, int &errFd, R
     if (rc != 0) {
         close(errPipe[0]);
         r.kind = RunEnd::NotStarted;
-        r.text = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
+        r.text = hostio::ioError(argv[0], "cannot be run", rc);
         return false;
     }
     errFd = errPipe[0];

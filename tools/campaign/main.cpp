@@ -175,9 +175,15 @@ int checkInputs(campaign::Setup &setup)
         std::fprintf(stderr, "campaign: %s\n", err.c_str());
         return 2;
     }
-    if (access(setup.fwprogHost.c_str(), X_OK) != 0) {
+    struct stat st;
+    int why = 0;
+    if (access(setup.fwprogHost.c_str(), X_OK) != 0)
+        why = errno;
+    else if (stat(setup.fwprogHost.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        why = EISDIR;   // a folder passes for a program (its search permission), but cannot be started
+    if (why != 0) {
         std::fprintf(stderr, "campaign: environment: %s\n",
-                     hostio::ioError(setup.fwprogHost, "cannot be run", errno).c_str());
+                     hostio::ioError(setup.fwprogHost, "cannot be run", why).c_str());
         return kExitEnvironment;
     }
     return 0;
