@@ -3,7 +3,9 @@
 # purpose: an image corrupted behind the runner's back, a run that never ends,
 # a run that ends on its budget. Each must fail the campaign with its kind and
 # a replay line; --allow turns a kind into a known fault; the same seed and
-# scenario number give the same faults; the scenario files are cleaned up.
+# scenario number give the same faults; the scenario files are cleaned up; a
+# run the runner refuses is the campaign's own error; --allow takes only the
+# kinds that --help lists.
 set -u
 CAMPAIGN=$1
 FWPROG_HOST=$2
@@ -49,7 +51,9 @@ ln -s corrupting "$T/latewriting"
 # ends on its budget; their clean runs are the real runner's.
 printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) sleep 37 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/hanging"
 printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) echo "fwprog-host: run ended: budget exhausted" >&2; exit 3 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/budget"
-chmod +x "$T/corrupting" "$T/hanging" "$T/budget"
+# A faulted run of "refusing" is refused as the runner refuses a bad option.
+printf '#!/usr/bin/env bash\ncase " $* " in *" --seed "*) echo "fwprog-host: --dma-error: transfer 2 is given both a read and an address error" >&2; exit 2 ;; esac\nexec "%s" "$@"\n' "$FWPROG_HOST" >"$T/refusing"
+chmod +x "$T/corrupting" "$T/hanging" "$T/budget" "$T/refusing"
 mkdir "$T/work"
 
 run() { "$CAMPAIGN" --tmpdir "$T/work" "$@" >"$T/out" 2>&1; }
@@ -100,6 +104,14 @@ rc=$?
 check "budget: exit status 1 (got $rc)" '[ $rc -eq 1 ]'
 check "budget: kind named" 'grep -q "^FAILED scenario 0: no end: budget exhausted" "$T/out"'
 
+# A run the runner refuses is the campaign's own error, which stops it: no
+# verdict on the utility.
+run --seed 5 --scenarios 3 --jobs 1 --fwprog-host "$T/refusing"
+rc=$?
+check "refused run: exit status 3 (got $rc)" '[ $rc -eq 3 ]'
+check "refused run: the campaign's own error" '[ "$(tail -n 1 "$T/out")" = "campaign: internal error: scenario 0: the runner refused the first run: fwprog-host: --dma-error: transfer 2 is given both a read and an address error" ]'
+check "refused run: no verdict on the utility" '! grep -q "^FAILED" "$T/out" && grep -qx "campaign: 0 passed, 0 failed" "$T/out"'
+
 # The same seed and number give the same scenario, another seed another one.
 run --seed 9 --scenario 4 --fwprog-host "$T/budget"
 a=$(grep "^faults:" "$T/out")
@@ -115,5 +127,18 @@ check "scenario files removed" '[ -z "$(ls -A "$T/work")" ]'
 run --seed 1 --scenarios 1 --payload "$T/nosuch.fwp"
 rc=$?
 check "missing payload: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
+
+# --help lists the failure kinds that --allow takes, and another kind is
+# refused with a line that names every one of them; --tmpdir names a folder.
+"$CAMPAIGN" --help >"$T/help" 2>&1
+kinds=$(sed -n '/^Failure kinds that --allow takes/,/^$/s/^  \(.\)/\1/p' "$T/help")
+check "help: the kinds listed" '[ "$(grep -c . <<<"$kinds")" -ge 20 ] && grep -qx "programmed image not intact" <<<"$kinds" && grep -qx "hang" <<<"$kinds"'
+check "help: --tmpdir a folder" 'grep -q "^  --tmpdir DIR " "$T/help"'
+run --allow foo --seed 1 --scenarios 1 --jobs 1
+rc=$?
+check "unknown kind: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
+check "unknown kind: one line naming it" '[ "$(wc -l <"$T/out")" -eq 1 ] && grep -q "^campaign: --allow: \"foo\" is not a failure kind (the kinds: \"hang\", " "$T/out"'
+named() { while read -r k; do grep -qF "\"$k\"" "$T/out" || return 1; done <<<"$kinds"; }
+check "unknown kind: every kind named" '[ -n "$kinds" ] && named'
 
 finish

@@ -129,6 +129,7 @@ cases=(
   "bench-loop: help|$BENCH --help|0||grep -q 'Numbers are decimal' out"
   "runner: help says how numbers are read|$HOST --help|0||grep -q 'Numbers are decimal (010 is ten) or hexadecimal after 0x' out && grep -q 'TRANSFER\[:read|:addr\]' out"
   "campaign: runner missing|$CAMPAIGN --fwprog-host $T/none --tmpdir $T/dir|3|campaign: environment: $T/none: cannot be run (No such file or directory)|[ -z \"\$(ls -A dir)\" ]"
+  "campaign: runner a folder|$CAMPAIGN --fwprog-host dir --tmpdir $T/dir|3|campaign: environment: dir: cannot be run (Is a directory)|[ -z \"\$(ls -A dir)\" ]"
   "campaign: temporary folder a file|$CAMPAIGN --tmpdir $T/keep.txt|3|campaign: environment: $T/keep.txt: cannot hold the scenarios' folder (Not a directory)|true"
   "main job: flash is the script's|$SRC/scripts/run --nand x.nand|2|scripts/run: --nand is set by this script|[ ! -e x.nand ]"
   "main job: image is the script's|$SRC/scripts/run --seed 3 --image=x.bin|2|scripts/run: --image is set by this script|true"

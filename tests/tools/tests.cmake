@@ -26,6 +26,10 @@ add_test(NAME runner.stats.cli
           ${ZELV_TARGET_IMAGE})
 set_tests_properties(runner.stats.cli PROPERTIES LABELS tools TIMEOUT 300 SKIP_RETURN_CODE 77)
 
+# The campaign's scenarios handed to the runner's option parser
+# (tests/tools/campaign_scenario_test.cpp).
+target_link_libraries(zelv_tests PRIVATE zelv_campaign_scenario)
+
 # The fault campaign: its judgement from the command line with stand-in
 # runners, and a bounded seeded run of the real flow, which must find no
 # failure at all.

@@ -24,6 +24,47 @@
 
 namespace campaign {
 
+// The kinds of failure that the judgement of a scenario reports, each the
+// start of a failure's line (after "rerun " or "base run " for those runs);
+// --allow takes them.
+namespace kinds {
+inline constexpr const char kHang[] = "hang";
+inline constexpr const char kNoEnd[] = "no end";
+inline constexpr const char kUnexpectedCut[] = "unexpected power cut";
+inline constexpr const char kRecord[] = "record";
+inline constexpr const char kMarkLost[] = "factory mark lost";
+inline constexpr const char kCheckWrote[] = "end-of-run check wrote to the flash";
+// An image that the record calls programmed, found lost, by what the
+// transcript and the flash show of the cause.
+inline constexpr const char kNotIntact[] = "programmed image not intact";
+inline constexpr const char kNotRecorded[] = "programmed image not recorded";
+inline constexpr const char kUnmarked[] = "image around a failed block that neither its mark nor the table on flash holds bad";
+inline constexpr const char kTableBlockHeldBad[] = "partition table in a block held bad after its mark failed";
+inline constexpr const char kStale[] = "image behind a stale bad-block table";
+inline constexpr const char kTableLost[] = "partition table lost when its blocks failed";
+inline constexpr const char kTableRebuilt[] = "partition table rebuilt after a failed read";
+inline constexpr const char kSkippedUnmarked[] = "image around a block skipped as factory-bad that carries no mark";
+// The tables on flash.
+inline constexpr const char kBlockZero[] = "block 0 marked bad but good in the table";
+inline constexpr const char kTableDisagrees[] = "bad-block table disagrees";
+inline constexpr const char kTableStale[] = "partition table behind a stale bad-block table";
+inline constexpr const char kSuccessInconsistent[] = "SUCCESS but flash inconsistent";
+inline constexpr const char kInconsistent[] = "flash inconsistent";
+// Images that failed.
+inline constexpr const char kFailed[] = "failed";   // in a clean run
+inline constexpr const char kUnexplained[] = "image failed without a fault to explain it";
+// What the runner left is not what a run leaves.
+inline constexpr const char kRunnerError[] = "runner error";
+} // namespace kinds
+
+inline constexpr const char *const kFailureKinds[] = {
+    kinds::kHang, kinds::kNoEnd, kinds::kUnexpectedCut, kinds::kRecord, kinds::kMarkLost, kinds::kCheckWrote,
+    kinds::kNotIntact, kinds::kNotRecorded, kinds::kUnmarked, kinds::kTableBlockHeldBad, kinds::kStale,
+    kinds::kTableLost, kinds::kTableRebuilt, kinds::kSkippedUnmarked, kinds::kBlockZero, kinds::kTableDisagrees,
+    kinds::kTableStale, kinds::kSuccessInconsistent, kinds::kInconsistent, kinds::kFailed, kinds::kUnexplained,
+    kinds::kRunnerError,
+};
+
 struct Setup {
     std::string fwprogHost;      // the host runner
     std::string fwcheck;         // the checker command, named in replay lines
@@ -57,6 +98,7 @@ struct Outcome {
     std::vector<std::string> log;                 // verbose report
     std::vector<std::string> replay;              // command lines that replay the scenario
     std::string environment;                      // why the scenario could not be run, if so
+    std::string internalError;                    // the campaign's own error: a run the runner refused
 };
 
 // The check before the first scenario: one clean run of the runner, without

@@ -119,6 +119,21 @@ std::string rateText(double r)
     return buf;
 }
 
+// A DMA error of the kind on the transfer, unless the transfer has one
+// already: the runner takes one kind for each transfer, and the error there
+// fails the transfer as well. The kind is drawn either way, so that what
+// the scenario draws next stays the same.
+void addDmaError(sim::NandFaults &f, uint64_t transfer, sim::DmaFault::Kind kind)
+{
+    for (const sim::DmaFault &m : f.dmaErrors)
+        if (m.transfer == transfer)
+            return;
+    sim::DmaFault m;
+    m.transfer = transfer;
+    m.kind = kind;
+    f.dmaErrors.push_back(m);
+}
+
 // Where a clean run puts the bad-block table copies: the main copy in the
 // highest block that is not factory-bad, the mirror in the next one below.
 void copyBlocks(const std::vector<uint32_t> &bad, uint32_t blocks, uint32_t &mainBlk, uint32_t &mirrBlk)
@@ -154,10 +169,7 @@ void addCopyFaults(Draw &d, sim::NandFaults &f)
 
     size_t which = d.pick({1, 1, 1});   // main, mirror, both
     auto dma = [&](uint64_t transfer) {
-        sim::DmaFault m;
-        m.transfer = transfer;
-        m.kind = d.chance(0.5) ? sim::DmaFault::Read : sim::DmaFault::Addr;
-        f.dmaErrors.push_back(m);
+        addDmaError(f, transfer, d.chance(0.5) ? sim::DmaFault::Read : sim::DmaFault::Addr);
     };
     auto flips = [&](uint32_t block) {
         sim::BitFlipFault b;
@@ -241,11 +253,9 @@ Scenario makeScenario(uint64_t seed, uint64_t index)
             f.randomBitflipRate = kRates[d.in(0, 2)];
         }
         for (unsigned i = howMany(d, 0.6, 2); i; --i) {
-            sim::DmaFault m;
             // Early transfers are the bring-up's: table search, scan and copy writes.
-            m.transfer = d.chance(0.2) ? d.in(1, 60) : d.in(1, 23000);
-            m.kind = d.chance(0.5) ? sim::DmaFault::Read : sim::DmaFault::Addr;
-            f.dmaErrors.push_back(m);
+            uint64_t transfer = d.chance(0.2) ? d.in(1, 60) : d.in(1, 23000);
+            addDmaError(f, transfer, d.chance(0.5) ? sim::DmaFault::Read : sim::DmaFault::Addr);
         }
     }
     // Power cut after a sampled number of completed erases and page programs

@@ -1,6 +1,7 @@
 // Fault scenarios of the campaign: a deterministic mix of NAND model faults
 // drawn from a campaign seed and a scenario number, and the runner options
-// that set them up.
+// that set them up. Every scenario is one the runner takes: its faults lie on
+// the chip, and no transfer has two kinds of DMA error.
 #ifndef TOOLS_CAMPAIGN_SCENARIO_H
 #define TOOLS_CAMPAIGN_SCENARIO_H
 

@@ -19,8 +19,10 @@
 // missing, not started or not completing a clean run, the temporary folder
 // not made or full (a runner could not write its files), or a signal that
 // stopped the campaign (the scenarios in progress end, the totals so far are
-// printed, the folder is removed), out of memory; 4 standard output could not
-// be written. One line on standard error says which.
+// printed, the folder is removed), out of memory, or an internal error: a
+// scenario whose run the runner refused (the campaign's fault, not the
+// utility's; it stops the campaign as a problem of the environment does); 4
+// standard output could not be written. One line on standard error says which.
 #include "Campaign.h"
 #include "CommandLine.h"
 #include "FwCheckInput.h"
@@ -173,9 +175,15 @@ int checkInputs(campaign::Setup &setup)
         std::fprintf(stderr, "campaign: %s\n", err.c_str());
         return 2;
     }
-    if (access(setup.fwprogHost.c_str(), X_OK) != 0) {
+    struct stat st;
+    int why = 0;
+    if (access(setup.fwprogHost.c_str(), X_OK) != 0)
+        why = errno;
+    else if (stat(setup.fwprogHost.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        why = EISDIR;   // a folder passes for a program (its search permission), but cannot be started
+    if (why != 0) {
         std::fprintf(stderr, "campaign: environment: %s\n",
-                     hostio::ioError(setup.fwprogHost, "cannot be run", errno).c_str());
+                     hostio::ioError(setup.fwprogHost, "cannot be run", why).c_str());
         return kExitEnvironment;
     }
     return 0;
@@ -222,9 +230,10 @@ public:
     void report(const campaign::Scenario &s, const campaign::Outcome &o)
     {
         std::lock_guard<std::mutex> lock(mu_);
-        if (!o.environment.empty()) {
-            if (environment_.empty())
-                environment_ = "scenario " + std::to_string(o.index) + ": " + o.environment;
+        if (!o.environment.empty() || !o.internalError.empty()) {
+            if (stopped_.empty())
+                stopped_ = (o.environment.empty() ? "internal error: scenario " : "environment: scenario ") +
+                           std::to_string(o.index) + ": " + (o.environment.empty() ? o.internalError : o.environment);
             g_stop = 1;
             return;
         }
@@ -250,8 +259,8 @@ public:
                     (unsigned long long)tot_.scenarios, jobs, secs);
         tot_.print();
         std::fflush(stdout);
-        if (!environment_.empty()) {
-            std::fprintf(stderr, "campaign: environment: %s\n", environment_.c_str());
+        if (!stopped_.empty()) {
+            std::fprintf(stderr, "campaign: %s\n", stopped_.c_str());
             return kExitEnvironment;
         }
         if (g_signal) {
@@ -291,7 +300,9 @@ private:
     const size_t planned_;
     std::mutex mu_;
     Totals tot_;
-    std::string environment_;   // the first problem of the environment; it stops the campaign
+    // The first problem of the environment or error of the campaign's own
+    // ("environment: ..." or "internal error: ..."); it stops the campaign.
+    std::string stopped_;
 };
 
 // Runs the scenarios of seed with these numbers, jobs at a time, until all
@@ -322,6 +333,27 @@ void runScenarios(uint64_t seed, const std::vector<uint64_t> &indices, unsigned 
         w.join();
 }
 
+// The failure kinds, one a line, for --help.
+std::string kindLines()
+{
+    std::string t = "Failure kinds that --allow takes (a rerun's and a base run's are the same kinds):\n";
+    for (const char *k : campaign::kFailureKinds)
+        t += std::string("  ") + k + "\n";
+    return t;
+}
+
+// Refuses a failure kind that is none of them, naming them.
+std::string checkKind(const std::string &kind)
+{
+    std::string list;
+    for (const char *k : campaign::kFailureKinds) {
+        if (kind == k)
+            return "";
+        list += (list.empty() ? "\"" : ", \"") + std::string(k) + "\"";
+    }
+    return "\"" + kind + "\" is not a failure kind (the kinds: " + list + ")";
+}
+
 int run(int argc, char **argv)
 {
     CLI::App app{"Runs seeded fault scenarios of the programming utility and checks what they leave on the flash"};
@@ -343,12 +375,16 @@ int run(int argc, char **argv)
     hostio::addFile(app, "--fwprog-host", setup.fwprogHost, "host runner");
     hostio::addFile(app, "--fwcheck", setup.fwcheck, "flash checker, as named in replay lines");
     hostio::addFile(app, "--payload", setup.payload, "payload file (fwpack output)");
-    hostio::addFile(app, "--tmpdir", tmp, "folder for the scenarios' files (default /dev/shm, else $TMPDIR or /tmp)");
+    hostio::addFile(app, "--tmpdir", tmp, "folder for the scenarios' files (default /dev/shm, else $TMPDIR or /tmp)")
+        ->option_text("DIR");   // labelled a folder; its messages are a file name's
     hostio::addSeconds(app, "--timeout", setup.timeoutSeconds, 86400, "seconds after which a run counts as hung (default 60)");
     app.add_option("--allow", allowed,
-                   "a failure kind that is reported but does not fail the campaign (a known fault); repeatable");
+                   "a failure kind (listed below) that is reported but does not fail the campaign (a known fault); "
+                   "repeatable")
+        ->type_name("KIND")
+        ->check(CLI::Validator([](std::string &k) { return checkKind(k); }, ""));
     app.add_flag("--keep", setup.keepFiles, "keep the scenarios' files (flash, record, transcript)");
-    app.footer(hostio::kNumbersHelp);
+    app.footer(kindLines() + "\n" + hostio::kNumbersHelp);
     int st = hostio::parseCommandLine(app, "campaign", argc, argv);
     if (st >= 0)
         return st;
