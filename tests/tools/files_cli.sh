@@ -243,6 +243,13 @@ check "odd name: quoted (got: $(cat err))" '[ "$(cat err)" = "$want" ]'
 q=$(sed -n 's/^fwcheck: \(.*\): cannot be read .*/\1/p' err)
 eval "back=$q"
 check "odd name: the shell reads the name back" '[ "$back" = "$odd" ]'
+# The campaign's lines show such a name the same way.
+mkdir "$odd"
+"$CAMPAIGN" --payload p.fwp --fwprog-host "$odd" --scenarios 1 2>err
+rc=$?
+want="campaign: environment: 'a'\$'\\n''b it'\\''s'\$'\\t\\001\\177''.nand': cannot be run (Is a directory)"
+check "odd name: the campaign's runner quoted, exit 3 (got $rc: $(cat err))" '[ $rc -eq 3 ] && [ "$(cat err)" = "$want" ]'
+rmdir "$odd"
 
 # A flash file that cannot be written whole (a file size limit standing in for
 # a full disk): exit 4 with the reason; no flash file appears, none is left.

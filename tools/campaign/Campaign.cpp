@@ -1,6 +1,7 @@
 #include "Campaign.h"
 
 #include "FaultExplanations.h"
+#include "HostFiles.h"
 #include "Judge.h"
 #include "RunnerProcess.h"
 
@@ -19,7 +20,7 @@ int checkRunner(const Setup &setup, std::string &why)
     switch (end.kind) {
     case RunEnd::Jump:
         if (const char *problem = recordProblem(rec)) {
-            why = "environment: " + setup.fwprogHost + ": did not complete a clean run: " + problem;
+            why = "environment: " + hostio::printableName(setup.fwprogHost) + ": did not complete a clean run: " + problem;
             return 3;
         }
         return 0;   // its verdict is the scenarios' to judge
@@ -30,7 +31,7 @@ int checkRunner(const Setup &setup, std::string &why)
             why = end.text;
             return 2;
         }
-        why = "environment: " + setup.fwprogHost + ": not a host runner: it refused a clean run: " +
+        why = "environment: " + hostio::printableName(setup.fwprogHost) + ": not a host runner: it refused a clean run: " +
               (end.text.empty() ? "exit status 2" : end.text);
         return 3;
     case RunEnd::NotStarted:
@@ -42,7 +43,7 @@ int checkRunner(const Setup &setup, std::string &why)
     case RunEnd::Hung:
         break;
     }
-    why = "environment: " + setup.fwprogHost + ": did not complete a clean run: " + end.text;
+    why = "environment: " + hostio::printableName(setup.fwprogHost) + ": did not complete a clean run: " + end.text;
     if (end.exitStatus >= 0 && end.text.find("exit status") == std::string::npos)
         why += " (exit status " + std::to_string(end.exitStatus) + ")";
     return 3;

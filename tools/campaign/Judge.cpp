@@ -2,6 +2,7 @@
 
 #include "FaultExplanations.h"
 #include "HostBytes.h"
+#include "HostFiles.h"
 #include "RunnerProcess.h"
 #include "ZelvTypes.h"
 
@@ -26,9 +27,13 @@ static_assert(ZELV_NUM_FW_PARTITION == fwcheck::kNumPartitions, "the record has 
 constexpr uint32_t kPagesPerBlock = fwcheck::kPagesPerBlock;
 constexpr uint32_t kMainBytes = fwcheck::kMainBytes;
 
-// Quotes a word for a shell command line when it needs it.
+// Quotes a word for a shell command line when it needs it; a control
+// character in it as printableName writes it, which a shell reads back.
 std::string shellWord(const std::string &w)
 {
+    std::string shown = hostio::printableName(w);
+    if (shown != w)
+        return shown;
     if (!w.empty() && w.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:@,=+") ==
                           std::string::npos)
         return w;

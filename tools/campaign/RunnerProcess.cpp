@@ -158,7 +158,7 @@ RunEnd classifyEnd(const std::string &runner, int status, bool hung, double time
         // be started; its last line says which.
         r.kind = RunEnd::Environment;
         size_t last = err.find_last_of('\n', err.size() >= 2 ? err.size() - 2 : 0);
-        r.text = err.empty() ? runner + ": exit status " + std::to_string(r.exitStatus) + ", nothing said"
+        r.text = err.empty() ? hostio::printableName(runner) + ": exit status " + std::to_string(r.exitStatus) + ", nothing said"
                              : err.substr(last == std::string::npos ? 0 : last + 1);
         while (!r.text.empty() && r.text.back() == '\n')
             r.text.pop_back();

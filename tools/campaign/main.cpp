@@ -213,7 +213,7 @@ int makeWorkDir(std::string tmp, campaign::Setup &setup)
 void leaveWorkDir(const campaign::Setup &setup)
 {
     if (setup.keepFiles)
-        std::printf("campaign: files kept in %s\n", setup.workDir.c_str());
+        std::printf("campaign: files kept in %s\n", hostio::printableName(setup.workDir).c_str());
     else
         removeScenarioFolder(setup.workDir);
 }
