@@ -52,13 +52,14 @@ trap '[ $made_out -eq 0 ] || rmdir "$SRC/out"; rm -rf "$T"' EXIT
 out_before=$(ls -lA --full-time "$SRC/out")
 outsame() { [ "$(ls -lA --full-time "$SRC/out")" = "$out_before" ]; }
 # A checkout of the main job's own, for the rows that get past its checks:
-# its scripts/run, the presets over a project that builds
+# its scripts/run and scripts/test, the presets over a project that builds
 # nothing, with a make of its own that notes its arguments in the build
 # folder and, while hold is there, holds the build up (held tells it has
 # started); the runner and the image linked in; out/ with a last run's files,
-# which cokept compares and puts back.
+# which cokept compares and puts back. J: a number of build jobs that is not
+# the number of processors.
 mkdir -p co/scripts co/cmake co/mk co/build/host/bin co/build/target/fwprog
-cp "$SRC/scripts/run" co/scripts/
+cp "$SRC/scripts/run" "$SRC/scripts/test" co/scripts/
 printf '#!/bin/sh\nexit 0\n' >co/scripts/setup
 cp "$SRC/CMakePresets.json" co/
 cp "$SRC/cmake/arm-none-eabi.cmake" co/cmake/
@@ -79,6 +80,7 @@ co_reset() {
 }
 cokept() { local r=0; [ "$(coout)" = "$co_before" ] || r=1; co_reset; return $r; }
 co_reset
+J=$(($(nproc) + 1))
 # Wrappers that put a command's standard output on a full disk or close it
 # and give it too little memory, and an input larger than the flash (sparse).
 printf '#!/bin/sh\nexec "$@" >/dev/full\n' >outfull
@@ -178,6 +180,9 @@ cases=(
   "main job: statistics over the build log by its full path|$SRC/scripts/run --stats-json=$SRC/out/build.log|2|names the script's own out/build.log|outsame"
   "main job: help keeps the last run's files|$T/co/scripts/run --help|0||cokept && grep -q -- '--nand FILE' out"
   "main job: -h keeps the last run's files|$T/co/scripts/run -h|0||cokept && grep -q -- '--nand FILE' out"
+  "main job: build jobs from CMAKE_BUILD_PARALLEL_LEVEL|env CMAKE_BUILD_PARALLEL_LEVEL=$J $T/co/scripts/run --help|0||grep -qxF -- '-f Makefile -j$J' co/build/host/make.args && grep -qxF -- '-f Makefile -j$J' co/build/target/make.args && cokept"
+  "main job: build jobs not a number|env CMAKE_BUILD_PARALLEL_LEVEL=0 $T/co/scripts/run --help|2|scripts/run: CMAKE_BUILD_PARALLEL_LEVEL: \"0\" is not a number of build jobs (1 or more)|cokept"
+  "tests: as many build jobs as processors when the variable is unset|env -u CMAKE_BUILD_PARALLEL_LEVEL $T/co/scripts/test|0||grep -qxF -- '-f Makefile -j$(nproc)' co/build/host/make.args && grep -qxF -- '-f Makefile -j$(nproc)' co/build/target/make.args"
   # Command lines, input bounds, exceptions and standard output
   "runner: payload from a device that never ends|$HOST --payload /dev/zero --nand f.nand|2|fwprog-host: /dev/zero: larger than 134217728 bytes, not a payload|[ \"\$(sum f.nand)\" = \"$F\" ]"
   "checker: payload from a device that never ends|$FWCHECK f.nand /dev/zero|2|fwcheck: /dev/zero: larger than 134217728 bytes, not a payload|true"
