@@ -220,9 +220,14 @@ grep -qa __asan_init "$FWCHECK" || cases+=(
   "checker: out of memory|$T/lowmem $FWCHECK f.nand p.fwp|2|fwcheck: out of memory|true"
 )
 # The main job's run from another folder: its output where the caller is,
-# the run's files in out/ (no record after a power cut).
+# the run's files in out/ (no record after a power cut); bench/run's count
+# of runs.
 [ $have_image -eq 1 ] && cases+=(
   "main job: a path on the command line is the caller's|$T/co/scripts/run --quiet --power-cut 100 --stats-json CMakeLists.txt|3|the run did not reach the jump to address 0 (power cut)|grep -qF '\"runner\": \"fwprog-emu\"' CMakeLists.txt && cmp -s co/CMakeLists.txt co.cmake && [ \"\$(stat -c %s co/out/flash.nand)\" -eq 138412032 ] && [ ! -e co/out/record.bin ] && [ -s co/out/transcript.txt ] && ! grep -q 'the last run' co/out/* && co_reset"
+)
+command -v python3 >/dev/null && cases+=(
+  "bench: repeat 0|$SRC/bench/run --repeat 0|2|bench/run: --repeat: 0 is out of range (1 or more)|true"
+  "bench: repeat -1|$SRC/bench/run --repeat -1|2|bench/run: --repeat: \"-1\" is not a number|true"
 )
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
