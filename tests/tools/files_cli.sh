@@ -51,6 +51,36 @@ made_out=0
 trap '[ $made_out -eq 0 ] || rmdir "$SRC/out"; rm -rf "$T"' EXIT
 out_before=$(ls -lA --full-time "$SRC/out")
 outsame() { [ "$(ls -lA --full-time "$SRC/out")" = "$out_before" ]; }
+# A checkout of the main job's own, for the rows that get past its checks:
+# its scripts/run and scripts/test, the presets over a project that builds
+# nothing, with a make of its own that notes its arguments in the build
+# folder and, while hold is there, holds the build up (held tells it has
+# started); the runner and the image linked in; out/ with a last run's files,
+# which cokept compares and puts back. J: a number of build jobs that is not
+# the number of processors.
+mkdir -p co/scripts co/cmake co/mk co/build/host/bin co/build/target/fwprog
+cp "$SRC/scripts/run" "$SRC/scripts/test" co/scripts/
+printf '#!/bin/sh\nexit 0\n' >co/scripts/setup
+cp "$SRC/CMakePresets.json" co/
+cp "$SRC/cmake/arm-none-eabi.cmake" co/cmake/
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(co NONE)\n' >co/CMakeLists.txt
+cp co/CMakeLists.txt co.cmake
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >make.args\n[ -e "%s/hold" ] || exit 0\n: >"%s/held"\nexec sleep 30\n' "$T" "$T" >co/mk/make
+chmod +x co/scripts/setup co/mk/make
+ln -s make co/mk/gmake
+(cd co && export PATH="$T/co/mk:$PATH" && cmake --preset host && cmake --preset target) >/dev/null 2>&1 || exit 1
+ln -s "$EMU" co/build/host/bin/fwprog-emu
+ln -s "$IMAGE" co/build/target/fwprog/fwprog.bin
+ln -s "${IMAGE%.bin}.elf" co/build/target/fwprog/fwprog.elf
+coout() { ls -lA --full-time co/out && cat co/out/*; }
+co_reset() {
+  rm -rf co/out && mkdir co/out || return 1
+  for f in flash.nand record.bin transcript.txt build.log; do printf "the last run's %s\n" $f >co/out/$f; done
+  co_before=$(coout)
+}
+cokept() { local r=0; [ "$(coout)" = "$co_before" ] || r=1; co_reset; return $r; }
+co_reset
+J=$(($(nproc) + 1))
 # Wrappers that put a command's standard output on a full disk or close it
 # and give it too little memory, and an input larger than the flash (sparse).
 printf '#!/bin/sh\nexec "$@" >/dev/full\n' >outfull
@@ -151,8 +181,13 @@ cases=(
   "checker: no images over factory-bad partition-table blocks|$FWCHECK nonebb.nand none.fwp|0||tail -1 out | grep -qxF 'fwcheck: consistent'"
   "campaign: no images over factory-bad partition-table blocks|$CAMPAIGN --payload none.fwp --seed 1 --scenario 14 --tmpdir $T/dir|0||grep -q -- '--bad-blocks 1,2,' out && grep -qxF 'campaign: 1 passed, 0 failed' out"
   "main job: out/ held by another run|flock $SRC/out $SRC/scripts/run --quiet|2|scripts/run: out/: in use by another run of scripts/run|outsame"
-  "main job: trace over the script's flash|$SRC/scripts/run --trace out/flash.nand|2|scripts/run: --trace out/flash.nand names the script's own out/flash.nand|outsame"
+  "main job: trace over the script's flash by a path from the caller's folder|$T/co/scripts/run --trace co/out/flash.nand|2|scripts/run: --trace co/out/flash.nand names the script's own out/flash.nand|cokept"
   "main job: statistics over the build log by its full path|$SRC/scripts/run --stats-json=$SRC/out/build.log|2|names the script's own out/build.log|outsame"
+  "main job: help keeps the last run's files|$T/co/scripts/run --help|0||cokept && grep -q -- '--nand FILE' out"
+  "main job: -h keeps the last run's files|$T/co/scripts/run -h|0||cokept && grep -q -- '--nand FILE' out"
+  "main job: build jobs from CMAKE_BUILD_PARALLEL_LEVEL|env CMAKE_BUILD_PARALLEL_LEVEL=$J $T/co/scripts/run --help|0||grep -qxF -- '-f Makefile -j$J' co/build/host/make.args && grep -qxF -- '-f Makefile -j$J' co/build/target/make.args && cokept"
+  "main job: build jobs not a number|env CMAKE_BUILD_PARALLEL_LEVEL=0 $T/co/scripts/run --help|2|scripts/run: CMAKE_BUILD_PARALLEL_LEVEL: \"0\" is not a number of build jobs (1 or more)|cokept"
+  "tests: as many build jobs as processors when the variable is unset|env -u CMAKE_BUILD_PARALLEL_LEVEL $T/co/scripts/test|0||grep -qxF -- '-f Makefile -j$(nproc)' co/build/host/make.args && grep -qxF -- '-f Makefile -j$(nproc)' co/build/target/make.args"
   # Command lines, input bounds, exceptions and standard output
   "runner: payload from a device that never ends|$HOST --payload /dev/zero --nand f.nand|2|fwprog-host: /dev/zero: larger than 134217728 bytes, not a payload|[ \"\$(sum f.nand)\" = \"$F\" ]"
   "checker: payload from a device that never ends|$FWCHECK f.nand /dev/zero|2|fwcheck: /dev/zero: larger than 134217728 bytes, not a payload|true"
@@ -207,6 +242,16 @@ cases=(
 # short (not under AddressSanitizer, which needs the address space for itself).
 grep -qa __asan_init "$FWCHECK" || cases+=(
   "checker: out of memory|$T/lowmem $FWCHECK f.nand p.fwp|2|fwcheck: out of memory|true"
+)
+# The main job's run from another folder: its output where the caller is,
+# the run's files in out/ (no record after a power cut); bench/run's count
+# of runs.
+[ $have_image -eq 1 ] && cases+=(
+  "main job: a path on the command line is the caller's|$T/co/scripts/run --quiet --power-cut 100 --stats-json CMakeLists.txt|3|the run did not reach the jump to address 0 (power cut)|grep -qF '\"runner\": \"fwprog-emu\"' CMakeLists.txt && cmp -s co/CMakeLists.txt co.cmake && [ \"\$(stat -c %s co/out/flash.nand)\" -eq 138412032 ] && [ ! -e co/out/record.bin ] && [ -s co/out/transcript.txt ] && ! grep -q 'the last run' co/out/* && co_reset"
+)
+command -v python3 >/dev/null && cases+=(
+  "bench: repeat 0|$SRC/bench/run --repeat 0|2|bench/run: --repeat: 0 is out of range (1 or more)|true"
+  "bench: repeat -1|$SRC/bench/run --repeat -1|2|bench/run: --repeat: \"-1\" is not a number|true"
 )
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
@@ -370,6 +415,28 @@ release_held
 check "two runs on one new flash: the other exits 4 (got $rc)" '[ $rc -eq 4 ] && tail -1 err1 | grep -qxF "fwprog-host: n.nand: made by another run meanwhile; this run'"'"'s flash is not kept"'
 check "two runs on one new flash: the first flash stays, nothing left" '[ "$(mark n.nand 30)" = 00 ] && nolitter'
 rm -f err1 n.nand
+
+# The main job with an option the emulator refuses: the emulator's line, and
+# out/ as it was, its build log too.
+"$T/co/scripts/run" --bogus >out 2>err
+rc=$?
+check "main job, a refused option: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
+check "main job, a refused option: the emulator's line (got: $(tail -1 err))" 'tail -1 err | grep -qxF "fwprog-emu: The following argument was not expected: --bogus"'
+check "main job, a refused option: out/ as it was" 'cokept'
+
+# Ctrl-C during the main job's build (its make held up): one line, exit
+# status 130, out/ as it was, the last build log too, and no out/.new left.
+: >hold
+"$T/co/scripts/run" --quiet >out 2>err &
+p=$!
+for _ in $(seq 100); do [ -e held ] && break; sleep 0.1; done
+kill -INT -$p
+wait $p
+rc=$?
+rm -f hold held
+check "main job, Ctrl-C during the build: exit status 130 (got $rc)" '[ $rc -eq 130 ]'
+check "main job, Ctrl-C during the build: the line (got: $(tail -1 err))" 'tail -1 err | grep -qxF "scripts/run: interrupted"'
+check "main job, Ctrl-C during the build: out/ as it was" 'cokept'
 
 # A flash file cut short by someone else during a run: a model error, no
 # write-back, exit 4, no bus error.
