@@ -25,6 +25,7 @@ cases=(
   "missing-file|{\"images\": [{\"name\": \"ROM\", \"data\": \"nosuch.bin\", $ok}]}|images[0] (ROM): data file \"nosuch.bin\" cannot be read"
   "length|{\"images\": [{\"name\": \"DSP\", \"data\": {\"synthetic\": {\"length\": 4294967296, \"seed\": 1}}, $ok}]}|images[0] (DSP): length 4294967296 does not fit 32 bits"
   "empty||empty, not a manifest"
+  "data-name-with-a-newline|{\"images\": [{\"name\": \"ROM\", \"data\": \"no\\\\nsuch.bin\", $ok}]}|images[0] (ROM): data file \"no\\012such.bin\" cannot be read"
   "data-larger-than-the-flash|{\"images\": [{\"name\": \"ROM\", \"data\": \"big.bin\", $ok}]}|images[0] (ROM): data file \"big.bin\" is larger than 134217728 bytes, more than the flash holds"
   "name-twice|{\"images\": [{\"name\": \"BST\", \"name\": \"BLD\", \"data\": \"data.bin\", $ok}]}|JSON syntax error at byte 29: \"name\" is given twice in one object"
   "nul-after-the-value|{\"images\": []}\\0{\"images\": [{\"name\": \"BST\", \"data\": \"data.bin\", $ok}]}|JSON syntax error at byte 15: a NUL byte after the JSON value"

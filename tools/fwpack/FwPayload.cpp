@@ -119,8 +119,9 @@ bool readInput(const std::string &path, const char *kind, std::vector<uint8_t> &
     if (!hostio::readFile(path, out, err, kMaxInputBytes))
         return false;
     if (out.empty() || out.size() > kMaxInputBytes) {
-        err = path + (out.empty() ? ": empty" : ": larger than " + std::to_string(kMaxInputBytes) + " bytes") +
-              ", not a " + kind;
+        err = hostio::printableName(path) +
+              (out.empty() ? ": empty" : ": larger than " + std::to_string(kMaxInputBytes) + " bytes") + ", not a " +
+              kind;
         out.clear();
         return false;
     }
@@ -343,9 +344,9 @@ ImageSpec parseEntry(const json &e, const std::string &dir, std::vector<std::str
         std::string full = file[0] == '/' ? file : dir + "/" + file;
         std::string why;
         if (!hostio::readFile(full, s.data, why, kMaxInputBytes))
-            throw Fail{"data file \"" + file + "\"" + why.substr(full.size() + 1)};
+            throw Fail{"data file " + inQuotes(file) + why.substr(hostio::printableName(full).size() + 1)};
         if (s.data.size() > kMaxInputBytes)
-            throw Fail{"data file \"" + file + "\" is larger than " + std::to_string(kMaxInputBytes) +
+            throw Fail{"data file " + inQuotes(file) + " is larger than " + std::to_string(kMaxInputBytes) +
                        " bytes, more than the flash holds"};
         deps.push_back(full);
     } else if (d.is_object() && d.size() == 1 && d.contains("synthetic") && d["synthetic"].is_object()) {
@@ -377,6 +378,7 @@ bool parseManifest(const std::string &path, std::vector<ImageSpec> &images, std:
 bool parseManifestText(const std::string &path, const std::vector<uint8_t> &text, std::vector<ImageSpec> &images,
                        std::vector<std::string> &deps, std::string &err)
 {
+    const std::string shown = hostio::printableName(path);   // path as the lines show it
     images.clear();
     json doc;
     const char *const begin = reinterpret_cast<const char *>(text.data());
@@ -396,26 +398,26 @@ bool parseManifestText(const std::string &path, const std::vector<uint8_t> &text
     try {
         doc = json::parse(ReadMark{begin, &lastRead}, ReadMark{begin + text.size(), &lastRead}, noNameTwice);
     } catch (const json::parse_error &e) {
-        err = path + ": JSON syntax error at byte " + std::to_string(e.byte);
+        err = shown + ": JSON syntax error at byte " + std::to_string(e.byte);
         return false;
     } catch (const DuplicateName &d) {
-        err = path + ": JSON syntax error at byte " + std::to_string(d.byte) + ": " + inQuotes(d.name) +
+        err = shown + ": JSON syntax error at byte " + std::to_string(d.byte) + ": " + inQuotes(d.name) +
               " is given twice in one object";
         return false;
     } catch (const json::exception &e) {
         // A number too large for any JSON number type (e.g. 1e999).
-        err = path + ": " + e.what();
+        err = shown + ": " + e.what();
         return false;
     }
     // The parser takes a NUL byte for the end of the text: whatever follows
     // the value must be white space to the end, as for any other byte.
     if (const void *nul = std::memchr(begin, 0, text.size())) {
-        err = path + ": JSON syntax error at byte " +
+        err = shown + ": JSON syntax error at byte " +
               std::to_string(static_cast<const char *>(nul) - begin + 1) + ": a NUL byte after the JSON value";
         return false;
     }
     if (!doc.is_object() || !doc.contains("images") || !doc["images"].is_array() || doc.size() != 1) {
-        err = path + ": the manifest must be an object with one member, \"images\", an array";
+        err = shown + ": the manifest must be an object with one member, \"images\", an array";
         return false;
     }
     const std::string dir = dirOf(path);
@@ -423,7 +425,7 @@ bool parseManifestText(const std::string &path, const std::vector<uint8_t> &text
     bool seen[NUM_SLOTS] = {};
     for (size_t i = 0; i < list.size(); ++i) {
         std::string name;
-        std::string where = path + ": images[" + std::to_string(i) + "]";
+        std::string where = shown + ": images[" + std::to_string(i) + "]";
         try {
             ImageSpec s = parseEntry(list[i], dir, deps, name);
             where += " (" + name + ")";
@@ -516,6 +518,7 @@ bool readPayloadFile(const std::string &path, Payload &p, std::string &err)
 
 bool decodePayloadFile(const std::string &path, Payload &p, std::string &err)
 {
+    const std::string shown = hostio::printableName(path);   // path as the lines show it
     // The whole file is in p.bytes, and the index is taken off its front in
     // place: no second buffer of the payload's size.
     std::vector<uint8_t> &file = p.bytes;
@@ -524,16 +527,16 @@ bool decodePayloadFile(const std::string &path, Payload &p, std::string &err)
     std::vector<uint8_t> idx(file.begin(), file.begin() + std::min<size_t>(file.size(), kFileIndexSize));
     if (idx.size() != kFileIndexSize || std::memcmp(idx.data(), kFileMagic, 8) != 0 ||
         le32(&idx[8]) != 1 || le32(&idx[12]) != kFileIndexSize || le32(&idx[20]) != NUM_SLOTS) {
-        err = path + ": not a payload file (fwpack output)";
+        err = shown + ": not a payload file (fwpack output)";
         return false;
     }
     uint32_t len = le32(&idx[16]);
     if (file.size() - kFileIndexSize < len) {
-        err = path + ": payload file is cut short";
+        err = shown + ": payload file is cut short";
         return false;
     }
     if (file.size() - kFileIndexSize > len) {
-        err = path + ": payload file has bytes past its payload";
+        err = shown + ": payload file has bytes past its payload";
         return false;
     }
     file.erase(file.begin(), file.begin() + kFileIndexSize);
@@ -544,15 +547,15 @@ bool decodePayloadFile(const std::string &path, Payload &p, std::string &err)
         s.begin = le32(e + 8);
         s.end = le32(e + 12);
         if (std::memcmp(e, kSlotNames[i], 3) != 0 || e[3] != 0 || le32(e + 4) > 1) {
-            err = path + ": payload index entry " + std::to_string(i) + " is damaged";
+            err = shown + ": payload index entry " + std::to_string(i) + " is damaged";
             return false;
         }
         if (s.present && (s.begin % kUnit != 0 || s.end < s.begin + kHeaderSize || s.end > len)) {
-            err = path + ": image " + kSlotNames[i] + " lies outside the payload";
+            err = shown + ": image " + kSlotNames[i] + " lies outside the payload";
             return false;
         }
         if (!s.present && (s.begin || s.end)) {
-            err = path + ": payload index entry " + std::to_string(i) + " is damaged";
+            err = shown + ": payload index entry " + std::to_string(i) + " is damaged";
             return false;
         }
     }
