@@ -295,6 +295,16 @@ rc=$?
 want="campaign: environment: 'a'\$'\\n''b it'\\''s'\$'\\t\\001\\177''.nand': cannot be run (Is a directory)"
 check "odd name: the campaign's runner quoted, exit 3 (got $rc: $(cat err))" '[ $rc -eq 3 ] && [ "$(cat err)" = "$want" ]'
 rmdir "$odd"
+# fwprog-emu's lines about the ELF beside such an image, likewise.
+if [ $have_image -eq 1 ]; then
+  cp img.bin "$odd.bin"
+  printf 'junk' >"$odd.elf"
+  "$EMU" --image "$odd.bin" --mpidr 0x80000001 --nand odd.nand 2>err
+  rc=$?
+  want="fwprog-emu: --mpidr needs the image's ELF beside it to find its code: 'a'\$'\\n''b it'\\''s'\$'\\t\\001\\177''.nand.elf' is not a 32-bit little-endian ELF file"
+  check "odd name: the emulator's ELF quoted, exit 2 (got $rc: $(cat err))" '[ $rc -eq 2 ] && [ "$(cat err)" = "$want" ]'
+  rm -f "$odd.bin" "$odd.elf"
+fi
 
 # A flash file that cannot be written whole (a file size limit standing in for
 # a full disk): exit 4 with the reason; no flash file appears, none is left.
@@ -421,7 +431,7 @@ rm -f err1 n.nand
 "$T/co/scripts/run" --bogus >out 2>err
 rc=$?
 check "main job, a refused option: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
-check "main job, a refused option: the emulator's line (got: $(tail -1 err))" 'tail -1 err | grep -qxF "fwprog-emu: The following argument was not expected: --bogus"'
+check "main job, a refused option: the emulator's line (got: $(tail -1 err))" 'tail -1 err | grep -qxF "fwprog-emu: --bogus: unknown option"'
 check "main job, a refused option: out/ as it was" 'cokept'
 
 # Ctrl-C during the main job's build (its make held up): one line, exit

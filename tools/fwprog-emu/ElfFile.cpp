@@ -1,5 +1,7 @@
 #include "ElfFile.h"
 
+#include "HostFiles.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -36,17 +38,17 @@ bool File::load(const std::string &path)
     *this = File();
     std::ifstream f(path, std::ios::binary);
     if (!f) {
-        error_ = "cannot open " + path + ": " + std::strerror(errno);
+        error_ = "cannot open " + hostio::printableName(path) + ": " + std::strerror(errno);
         return false;
     }
     std::vector<uint8_t> &b = file_;
     b.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     if (f.bad()) {
-        error_ = "cannot read " + path + ": " + std::strerror(errno);
+        error_ = "cannot read " + hostio::printableName(path) + ": " + std::strerror(errno);
         return false;
     }
     if (b.size() < 52 || std::memcmp(b.data(), "\x7f" "ELF", 4) != 0 || b[4] != 1 || b[5] != 1) {
-        error_ = path + " is not a 32-bit little-endian ELF file";
+        error_ = hostio::printableName(path) + " is not a 32-bit little-endian ELF file";
         return false;
     }
     machine_ = rd16(b, 18);
@@ -54,7 +56,7 @@ bool File::load(const std::string &path)
     uint32_t shoff = rd32(b, 32);
     uint16_t shentsize = rd16(b, 46), shnum = rd16(b, 48), shstrndx = rd16(b, 50);
     if (shentsize < 40 || !inFile(b, shoff, uint64_t(shnum) * shentsize) || shstrndx >= shnum) {
-        error_ = path + ": bad section header table";
+        error_ = hostio::printableName(path) + ": bad section header table";
         return false;
     }
     struct Raw {
@@ -65,7 +67,7 @@ bool File::load(const std::string &path)
         size_t h = shoff + size_t(i) * shentsize;
         raw[i] = {rd32(b, h), rd32(b, h + 4), rd32(b, h + 8), rd32(b, h + 12), rd32(b, h + 16), rd32(b, h + 20), rd32(b, h + 24), rd32(b, h + 36)};
         if (raw[i].type != kShtNobits && !inFile(b, raw[i].offset, raw[i].size)) {
-            error_ = path + ": section " + std::to_string(i) + " lies beyond the end of the file";
+            error_ = hostio::printableName(path) + ": section " + std::to_string(i) + " lies beyond the end of the file";
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #include "ImageMap.h"
 
 #include "ElfFile.h"
+#include "HostFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +58,7 @@ std::optional<ImageMap> readImageMap(const std::string &elfPath, const std::vect
         return std::nullopt;
     }
     if (f.machine() != elf::kEmArm) {
-        why = elfPath + " is not an ARM ELF file";
+        why = hostio::printableName(elfPath) + " is not an ARM ELF file";
         return std::nullopt;
     }
     ImageMap map;
@@ -70,7 +71,7 @@ std::optional<ImageMap> readImageMap(const std::string &elfPath, const std::vect
         uint64_t off = uint64_t(s.addr) - loadAddr;
         if (s.type != elf::kShtProgbits || s.addr < loadAddr || off + s.size > image.size() || bytes.size() != s.size ||
             std::memcmp(image.data() + off, bytes.data(), s.size) != 0) {
-            why = elfPath + " does not hold the " + (exec ? "code" : "constants") + " of this image (section " + s.name + ")";
+            why = hostio::printableName(elfPath) + " does not hold the " + (exec ? "code" : "constants") + " of this image (section " + s.name + ")";
             return std::nullopt;
         }
         if (exec)
@@ -78,7 +79,7 @@ std::optional<ImageMap> readImageMap(const std::string &elfPath, const std::vect
         map.readOnly.push_back({s.addr, s.addr + s.size});
     }
     if (map.code.empty()) {
-        why = elfPath + " has no code section";
+        why = hostio::printableName(elfPath) + " has no code section";
         return std::nullopt;
     }
     for (const elf::Symbol &s : f.symbols())
