@@ -293,6 +293,28 @@ for sig in INT TERM; do
   rm -f t.fifo new.nand new.rec
 done
 
+# A signal the caller ignores (trap '', as for a background job of a
+# non-interactive shell) stays ignored during the write-back: it is not held,
+# nothing is said of it, and the run ends as it would have.
+for sig in INT TERM; do
+  mkfifo t.fifo
+  exec 3<>t.fifo
+  head -c 65536 /dev/zero >&3
+  (trap '' $sig; exec "$HOST" --payload p.fwp --nand new.nand --record new.rec --transcript t.fifo --quiet 2>err) &
+  p=$!
+  for _ in $(seq 50); do [ -e new.nand ] && break; sleep 0.1; done
+  kill -$sig $p
+  sleep 0.5
+  head -c 65536 <&3 >/dev/null
+  wait $p
+  rc=$?
+  exec 3<&-
+  check "SIG$sig ignored by the caller, during the write-back: the run ends as it would have (got $rc)" '[ $rc -eq 0 ]'
+  check "SIG$sig ignored by the caller, during the write-back: not a word of it (got: $(tail -1 err))" '! grep -q "stopped by" err'
+  check "SIG$sig ignored by the caller, during the write-back: flash and record complete" '[ "$(stat -c %s new.nand)" -eq 138412032 ] && [ "$(stat -c %s new.rec)" -eq 68 ] && nolitter'
+  rm -f t.fifo new.nand new.rec
+done
+
 # One run per flash: a run, and fwcheck, refuse a flash file another holds.
 flock f.nand sleep 1.5 &
 lk=$!

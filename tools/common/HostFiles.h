@@ -19,6 +19,7 @@
 #define TOOLS_COMMON_HOSTFILES_H
 
 #include <cstddef>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -126,7 +127,8 @@ private:
 // the signal as it would have. A signal ignored from the start stays ignored.
 void installCleanupOnSignals();
 
-// SIGINT and SIGTERM are held while one lives and delivered when it ends.
+// SIGINT and SIGTERM are held while one lives and delivered when it ends;
+// one that the program ignores from the start is not held.
 class SignalHold {
 public:
     SignalHold();
@@ -138,7 +140,7 @@ public:
     void sayOnSignal(const std::string &prog, const std::string &left);
 
 private:
-    bool held_ = false;
+    sigset_t held_;
     std::string prog_, left_;
 };
 

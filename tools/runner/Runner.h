@@ -124,8 +124,8 @@ std::string statsJson(const Stats &s);
 // Writes back the flash file, the trace, the transcript, the record and the
 // statistics, removes the earlier files of the outputs not written, prints
 // the summary to standard error and returns the exit status. SIGINT and
-// SIGTERM are held meanwhile; one that came says in one line what the run
-// left, and ends the program.
+// SIGTERM are held meanwhile (unless the caller ignores them); one that came
+// says in one line what the run left, and ends the program.
 int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out);
 
 // Prints "prog: why" to standard error and returns status.
