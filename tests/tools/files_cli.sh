@@ -57,6 +57,11 @@ printf '#!/bin/sh\nexec "$@" >/dev/full\n' >outfull
 printf '#!/bin/sh\nexec "$@" >&-\n' >outclosed
 printf '#!/bin/sh\nulimit -v 100000\nexec "$@"\n' >lowmem
 chmod +x outfull outclosed lowmem
+# Wrappers that put a command's standard output into a pipe whose reader has
+# gone and hand it a FIFO gone.fifo whose reader leaves after 100 bytes.
+printf '#!/usr/bin/env bash\nd=$(mktemp -d) && mkfifo "$d/p" || exit 125\nexec 3<>"$d/p" 4>"$d/p" 3<&-\nrm -rf "$d"\nexec "$@" >&4 4>&-\n' >pipegone
+printf '#!/usr/bin/env bash\nrm -f gone.fifo && mkfifo gone.fifo || exit 125\nhead -c 100 gone.fifo >/dev/null &\nexec "$@"\n' >fifogone
+chmod +x pipegone fifogone
 truncate -s 1100M big.bin
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
@@ -73,6 +78,7 @@ ln -s real2.rec st2.link
 printf old >t.txt
 printf old >t.json
 ln -s tgt.nand dang.nand
+cp real.rec tg.rec
 ln -s tgt.rec dang.rec
 long() { printf "$1%.0s" $(seq 250); }
 L250=$(long l) R250=$(long r) N250=$(long n) P250=$(long p)
@@ -178,6 +184,13 @@ cases=(
   "runner: quiet, nothing for a full disk|$T/outfull $HOST --payload p.fwp --nand f.nand --quiet|0||true"
   "packer: help to a full disk|$T/outfull $FWPACK --help|1|fwpack: standard output: cannot be written (No space left on device)|true"
   "campaign: totals to a full disk|$T/outfull $CAMPAIGN --payload p.fwp --scenarios 1 --jobs 1 --tmpdir $T/dir|4|campaign: standard output: cannot be written|[ -z \"\$(ls -A dir)\" ]"
+  # A reader that went away: an output that cannot be written, as any other
+  "runner: console into a pipe with no reader, the run whole|$T/pipegone $HOST --payload p.fwp --nand f.nand|4|fwprog-host: standard output: cannot be written (Broken pipe)|[ \"\$(sum f.nand)\" = \"$F\" ] && $FWCHECK f.nand p.fwp >/dev/null"
+  "runner: trace into a FIFO whose reader goes away|$T/fifogone $HOST --payload p.fwp --nand f.nand --quiet --trace gone.fifo --record tg.rec|4|fwprog-host: gone.fifo: cannot be written (Broken pipe)|[ ! -e tg.rec ] && [ \"\$(sum f.nand)\" = \"$F\" ]"
+  "checker: report into a pipe with no reader|$T/pipegone $FWCHECK f.nand p.fwp|4|fwcheck: standard output: cannot be written (Broken pipe)|true"
+  "packer: payload into a pipe with no reader|$T/pipegone $FWPACK g.json --payload /dev/stdout|1|fwpack: /dev/stdout: cannot be written (Broken pipe)|nolitter"
+  "campaign: totals into a pipe with no reader|$T/pipegone $CAMPAIGN --payload p.fwp --scenarios 1 --jobs 1 --tmpdir $T/dir|4|campaign: standard output: cannot be written (Broken pipe)|[ -z \"\$(ls -A dir)\" ]"
+  "bench-loop: help into a pipe with no reader|$T/pipegone $BENCH --help|4|bench-loop: standard output: cannot be written (Broken pipe)|true"
 )
 # Command lines: an exception that escapes, out of memory, with memory held
 # short (not under AddressSanitizer, which needs the address space for itself).
@@ -189,6 +202,7 @@ grep -qa __asan_init "$FWCHECK" || cases+=(
   "emulator: transcript over the ELF beside the image|$EMU --image img.bin --transcript img.elf|2|--transcript img.elf names the same file as the input ELF img.elf|cmp -s img.elf ${IMAGE%.bin}.elf"
   # Where outputs land and what a run leaves of the earlier ones
   "emulator: record through a symlink, run without a record|$EMU --image img.bin --nand st2.nand --record st2.link --power-cut 3|3|the run did not reach the jump to address 0 (power cut)|[ -L st2.link ] && [ ! -e real2.rec ]"
+  "emulator: console into a pipe with no reader, the run whole|$T/pipegone $EMU --image img.bin --nand f.nand|4|fwprog-emu: standard output: cannot be written (Broken pipe)|[ \"\$(sum f.nand)\" = \"$F\" ]"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name cmd want text after <<<"$c"

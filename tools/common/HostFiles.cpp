@@ -622,7 +622,7 @@ void installCleanupOnSignals()
     struct sigaction sa {};
     sa.sa_handler = onFatalSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
         if (!ignoredFromStart(sig))
             sigaction(sig, &sa, nullptr);
 }

@@ -122,9 +122,10 @@ private:
     bool failed_ = false, placed_ = false;
 };
 
-// Removes the temporary files of this process when SIGINT, SIGTERM, SIGHUP,
-// SIGPIPE (a reader of an output went away) or SIGXFSZ ends it, then dies of
-// the signal as it would have. A signal ignored from the start stays ignored.
+// Removes the temporary files of this process when SIGINT, SIGTERM, SIGHUP
+// or SIGXFSZ ends it, then dies of the signal as it would have. A signal
+// ignored from the start stays ignored. (SIGPIPE ends no host program: see
+// runMain.)
 void installCleanupOnSignals();
 
 // SIGINT and SIGTERM are held while one lives and delivered when it ends;
