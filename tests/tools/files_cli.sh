@@ -57,11 +57,13 @@ printf '#!/bin/sh\nexec "$@" >/dev/full\n' >outfull
 printf '#!/bin/sh\nexec "$@" >&-\n' >outclosed
 printf '#!/bin/sh\nulimit -v 100000\nexec "$@"\n' >lowmem
 chmod +x outfull outclosed lowmem
-# Wrappers that put a command's standard output into a pipe whose reader has
-# gone and hand it a FIFO gone.fifo whose reader leaves after 100 bytes.
+# Wrappers that give a command a memory limit (KiB of address space, the
+# first argument), put its standard output into a pipe whose reader has gone,
+# and hand it a FIFO gone.fifo whose reader leaves after 100 bytes.
+printf '#!/bin/sh\nulimit -v "$1" || exit 125\nshift\nexec "$@"\n' >limited
 printf '#!/usr/bin/env bash\nd=$(mktemp -d) && mkfifo "$d/p" || exit 125\nexec 3<>"$d/p" 4>"$d/p" 3<&-\nrm -rf "$d"\nexec "$@" >&4 4>&-\n' >pipegone
 printf '#!/usr/bin/env bash\nrm -f gone.fifo && mkfifo gone.fifo || exit 125\nhead -c 100 gone.fifo >/dev/null &\nexec "$@"\n' >fifogone
-chmod +x pipegone fifogone
+chmod +x limited pipegone fifogone
 truncate -s 1100M big.bin
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
@@ -197,6 +199,67 @@ cases=(
 grep -qa __asan_init "$FWCHECK" || cases+=(
   "checker: out of memory|$T/lowmem $FWCHECK f.nand p.fwp|2|fwcheck: out of memory|true"
 )
+# The memory limits (KiB of address space) at which a runner, the command
+# line given (making a new flash), runs out of memory, found by running it
+# under them: lim_least, the least at which it loads at all (start-up: the
+# first thing it reserves); lim_run, the least at which its run starts (some
+# of the console printed) and runs out midway; lim_last, the greatest below
+# that at which its run does not start (within 1000 KiB). Empty when not found.
+started_under() {
+  rm -f oomp.nand
+  "$T/limited" "$@" >out 2>err
+  local rc=$?
+  rm -f oomp.nand
+  [ $rc -ne 127 ] && [ -s out ]
+}
+probe_memory() {
+  local lo hi mid v rc
+  lim_least= lim_last= lim_run=
+  for v in $(seq 10000 5000 400000); do
+    "$T/limited" $v "$@" >/dev/null 2>&1
+    rc=$?
+    rm -f oomp.nand
+    [ $rc -ne 127 ] && { lim_least=$v; break; }
+  done
+  [ -n "$lim_least" ] || return
+  lo=$lim_least hi=
+  for v in $(seq $((lim_least + 20000)) 20000 2000000); do
+    if started_under $v "$@"; then hi=$v; break; fi
+    lo=$v
+  done
+  [ -n "$hi" ] || return
+  while [ $((hi - lo)) -gt 1000 ]; do
+    mid=$(((lo + hi) / 2))
+    if started_under $mid "$@"; then hi=$mid; else lo=$mid; fi
+  done
+  lim_last=$lo lim_run=$hi
+}
+# Out of memory in a runner, at start-up and midway through its run: one
+# line naming the program and the cause, status 3, no flash file made. The
+# emulator's start-up is taken where its library cannot set itself up: the
+# greatest limit below lim_last at which standard error has the library's
+# words for it ("translator buffer").
+if ! grep -qa __asan_init "$HOST"; then
+  probe_memory "$HOST" --payload p.fwp --nand oomp.nand
+  check "memory probe of the runner: limits found ($lim_least, $lim_run)" '[ -n "$lim_least" ] && [ -n "$lim_run" ]'
+  cases+=(
+    "runner: out of memory at start-up|$T/limited ${lim_least:-0} $HOST --payload p.fwp --nand oom1.nand|3|fwprog-host: out of memory|[ \"\$(wc -l <err)\" -eq 1 ] && [ ! -e oom1.nand ]"
+    "runner: out of memory midway through the run|$T/limited ${lim_run:-0} $HOST --payload p.fwp --nand oom2.nand|3|fwprog-host: out of memory|[ \"\$(wc -l <err)\" -eq 1 ] && [ -s out ] && [ ! -e oom2.nand ]"
+  )
+  if [ $have_image -eq 1 ]; then
+    probe_memory "$EMU" --image img.bin --nand oomp.nand
+    lim_setup=
+    for v in $(seq "${lim_last:-0}" -1000 $((${lim_last:-0} - 40000))); do
+      started_under $v "$EMU" --image img.bin --nand oomp.nand
+      grep -q 'translator buffer' err && { lim_setup=$v; break; }
+    done
+    check "memory probe of the emulator: limits found ($lim_setup, $lim_run)" '[ -n "$lim_setup" ] && [ -n "$lim_run" ]'
+    cases+=(
+      "emulator: out of memory as its library sets itself up|$T/limited ${lim_setup:-0} $EMU --image img.bin --nand oom3.nand|3|fwprog-emu: out of memory|[ \"\$(wc -l <err)\" -eq 1 ] && [ ! -s out ] && [ ! -e oom3.nand ]"
+      "emulator: out of memory midway through the run|$T/limited ${lim_run:-0} $EMU --image img.bin --nand oom4.nand|3|fwprog-emu: out of memory|[ \"\$(wc -l <err)\" -eq 1 ] && [ -s out ] && [ ! -e oom4.nand ]"
+    )
+  fi
+fi
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
   "emulator: transcript over the ELF beside the image|$EMU --image img.bin --transcript img.elf|2|--transcript img.elf names the same file as the input ELF img.elf|cmp -s img.elf ${IMAGE%.bin}.elf"

@@ -8,7 +8,8 @@
 // and the SUCCESS verdict; 1 it reached the jump with the FAIL verdict or
 // without a valid record; 2 bad options or files, or the flash file in use by
 // another run (nothing run, no file touched); 3 the run did not reach the jump
-// (power cut, model error, CPU fault, budget, parked core); 4 the flash file
+// (power cut, model error, CPU fault, budget, parked core), or out of memory
+// (the flash file left as it was); 4 the flash file
 // or another output could not be written (the first failure named with its
 // reason; no output is left half-written).
 //
