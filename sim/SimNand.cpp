@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,16 @@ NandChip::NandChip(Soc &soc) : soc_(soc)
     configure(NandConfig{}, err);
 }
 
-NandChip::~NandChip() { releaseStorage(); }
+NandChip::~NandChip()
+{
+    // Destroyed by an exception (out of memory midway through a run), the
+    // chip holds a run that did not end: its file stays as it was.
+    if (fd_ >= 0 && std::uncaught_exceptions() > 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    releaseStorage();
+}
 
 void NandChip::releaseStorage()
 {

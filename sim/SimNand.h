@@ -100,7 +100,8 @@ private:
     // Storage: a block's contents live in blocks_ from its first write on;
     // before that they are the image file's, read a page at a time (into
     // readBuf_), or erased when there is no file or the file is new. Written
-    // blocks go back to the file by flush() and when the chip is released.
+    // blocks go back to the file by flush() and when the chip is released
+    // (unless an exception destroys it: the run did not end).
     // Reading, not mapping, the file: a file cut short under the run ends it
     // with a model error instead of a bus error.
     int fd_ = -1;

@@ -3,6 +3,7 @@
 #include "SimMemory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,16 @@ constexpr uint32_t kStep = 0x01000000u;
     std::fprintf(stderr, "\n");
     va_end(ap);
     std::abort();
+}
+
+// No range for the arena: the program cannot run. This happens before its
+// main, so the line names the program itself, and the status is the one
+// every host program gives to running out of memory.
+[[noreturn]] void noArena(bool outOfMemory)
+{
+    std::fprintf(stderr, "%s: %s: no free range of %u bytes below 0x%08X for the DMA arena\n",
+                 program_invocation_short_name, outOfMemory ? "out of memory" : "host DMA memory", kMinArena, kDmaLimit);
+    std::_Exit(3);
 }
 
 // The program's loaded segments: below kDmaLimit, or the process stops here.
@@ -77,12 +88,15 @@ int registerSegment(struct dl_phdr_info *info, size_t, void *)
     return 1;   // the first object is the program itself; the libraries hold nothing of the firmware's
 }
 
-bool tryReserve(uint32_t base, uint32_t size)
+// outOfMemory: set when the system refused the range for want of memory.
+bool tryReserve(uint32_t base, uint32_t size, bool &outOfMemory)
 {
     void *p = mmap(reinterpret_cast<void *>(uintptr_t(base)), size, PROT_NONE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
-    if (p == MAP_FAILED)
+    if (p == MAP_FAILED) {
+        outOfMemory = outOfMemory || errno == ENOMEM;
         return false;
+    }
     if (p != reinterpret_cast<void *>(uintptr_t(base))) {   // a kernel that took the address as a hint
         munmap(p, size);
         return false;
@@ -97,17 +111,18 @@ public:
         dl_iterate_phdr(registerSegment, nullptr);
         // The preferred range, else the highest free 16 MiB-aligned range
         // below the limit, else smaller ones.
+        bool outOfMemory = false;
         for (uint32_t size = kArenaSize; size >= kMinArena && !span_.size; size /= 2) {
-            if (tryReserve(kArenaBase, size)) {
+            if (tryReserve(kArenaBase, size, outOfMemory)) {
                 span_ = {kArenaBase, size};
                 break;
             }
             for (uint32_t b = kDmaLimit - size; b >= kLowest && !span_.size; b -= kStep)
-                if (tryReserve(b, size))
+                if (tryReserve(b, size, outOfMemory))
                     span_ = {b, size};
         }
         if (!span_.size)
-            die("no free range of %u bytes below 0x%08X for the DMA arena", kMinArena, kDmaLimit);
+            noArena(outOfMemory);
     }
 
     Span span() const { return span_; }

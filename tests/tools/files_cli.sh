@@ -87,6 +87,13 @@ printf '#!/bin/sh\nexec "$@" >/dev/full\n' >outfull
 printf '#!/bin/sh\nexec "$@" >&-\n' >outclosed
 printf '#!/bin/sh\nulimit -v 100000\nexec "$@"\n' >lowmem
 chmod +x outfull outclosed lowmem
+# Wrappers that give a command a memory limit (KiB of address space, the
+# first argument), put its standard output into a pipe whose reader has gone,
+# and hand it a FIFO gone.fifo whose reader leaves after 100 bytes.
+printf '#!/bin/sh\nulimit -v "$1" || exit 125\nshift\nexec "$@"\n' >limited
+printf '#!/usr/bin/env bash\nd=$(mktemp -d) && mkfifo "$d/p" || exit 125\nexec 3<>"$d/p" 4>"$d/p" 3<&-\nrm -rf "$d"\nexec "$@" >&4 4>&-\n' >pipegone
+printf '#!/usr/bin/env bash\nrm -f gone.fifo && mkfifo gone.fifo || exit 125\nhead -c 100 gone.fifo >/dev/null &\nexec "$@"\n' >fifogone
+chmod +x limited pipegone fifogone
 truncate -s 1100M big.bin
 have_image=0
 [ -f "$IMAGE" ] && [ -f "${IMAGE%.bin}.elf" ] && cp "$IMAGE" img.bin && cp "${IMAGE%.bin}.elf" img.elf && have_image=1
@@ -103,6 +110,7 @@ ln -s real2.rec st2.link
 printf old >t.txt
 printf old >t.json
 ln -s tgt.nand dang.nand
+cp real.rec tg.rec
 ln -s tgt.rec dang.rec
 long() { printf "$1%.0s" $(seq 250); }
 L250=$(long l) R250=$(long r) N250=$(long n) P250=$(long p)
@@ -237,6 +245,13 @@ cases=(
   "runner: quiet, nothing for a full disk|$T/outfull $HOST --payload p.fwp --nand f.nand --quiet|0||true"
   "packer: help to a full disk|$T/outfull $FWPACK --help|1|fwpack: standard output: cannot be written (No space left on device)|true"
   "campaign: totals to a full disk|$T/outfull $CAMPAIGN --payload p.fwp --scenarios 1 --jobs 1 --tmpdir $T/dir|4|campaign: standard output: cannot be written|[ -z \"\$(ls -A dir)\" ]"
+  # A reader that went away: an output that cannot be written, as any other
+  "runner: console into a pipe with no reader, the run whole|$T/pipegone $HOST --payload p.fwp --nand f.nand|4|fwprog-host: standard output: cannot be written (Broken pipe)|[ \"\$(sum f.nand)\" = \"$F\" ] && $FWCHECK f.nand p.fwp >/dev/null"
+  "runner: trace into a FIFO whose reader goes away|$T/fifogone $HOST --payload p.fwp --nand f.nand --quiet --trace gone.fifo --record tg.rec|4|fwprog-host: gone.fifo: cannot be written (Broken pipe)|[ ! -e tg.rec ] && [ \"\$(sum f.nand)\" = \"$F\" ]"
+  "checker: report into a pipe with no reader|$T/pipegone $FWCHECK f.nand p.fwp|4|fwcheck: standard output: cannot be written (Broken pipe)|true"
+  "packer: payload into a pipe with no reader|$T/pipegone $FWPACK g.json --payload /dev/stdout|1|fwpack: /dev/stdout: cannot be written (Broken pipe)|nolitter"
+  "campaign: totals into a pipe with no reader|$T/pipegone $CAMPAIGN --payload p.fwp --scenarios 1 --jobs 1 --tmpdir $T/dir|4|campaign: standard output: cannot be written (Broken pipe)|[ -z \"\$(ls -A dir)\" ]"
+  "bench-loop: help into a pipe with no reader|$T/pipegone $BENCH --help|4|bench-loop: standard output: cannot be written (Broken pipe)|true"
 )
 # Command lines: an exception that escapes, out of memory, with memory held
 # short (not under AddressSanitizer, which needs the address space for itself).
@@ -253,11 +268,73 @@ command -v python3 >/dev/null && cases+=(
   "bench: repeat 0|$SRC/bench/run --repeat 0|2|bench/run: --repeat: 0 is out of range (1 or more)|true"
   "bench: repeat -1|$SRC/bench/run --repeat -1|2|bench/run: --repeat: \"-1\" is not a number|true"
 )
+# The memory limits (KiB of address space) at which a runner, the command
+# line given (making a new flash), runs out of memory, found by running it
+# under them: lim_least, the least at which it loads at all (start-up: the
+# first thing it reserves); lim_run, the least at which its run starts (some
+# of the console printed) and runs out midway; lim_last, the greatest below
+# that at which its run does not start (within 1000 KiB). Empty when not found.
+started_under() {
+  rm -f oomp.nand
+  "$T/limited" "$@" >out 2>err
+  local rc=$?
+  rm -f oomp.nand
+  [ $rc -ne 127 ] && [ -s out ]
+}
+probe_memory() {
+  local lo hi mid v rc
+  lim_least= lim_last= lim_run=
+  for v in $(seq 10000 5000 400000); do
+    "$T/limited" $v "$@" >/dev/null 2>&1
+    rc=$?
+    rm -f oomp.nand
+    [ $rc -ne 127 ] && { lim_least=$v; break; }
+  done
+  [ -n "$lim_least" ] || return
+  lo=$lim_least hi=
+  for v in $(seq $((lim_least + 20000)) 20000 2000000); do
+    if started_under $v "$@"; then hi=$v; break; fi
+    lo=$v
+  done
+  [ -n "$hi" ] || return
+  while [ $((hi - lo)) -gt 1000 ]; do
+    mid=$(((lo + hi) / 2))
+    if started_under $mid "$@"; then hi=$mid; else lo=$mid; fi
+  done
+  lim_last=$lo lim_run=$hi
+}
+# Out of memory in a runner, at start-up and midway through its run: one
+# line naming the program and the cause, status 3, no flash file made. The
+# emulator's start-up is taken where its library cannot set itself up: the
+# greatest limit below lim_last at which standard error has the library's
+# words for it ("translator buffer").
+if ! grep -qa __asan_init "$HOST"; then
+  probe_memory "$HOST" --payload p.fwp --nand oomp.nand
+  check "memory probe of the runner: limits found ($lim_least, $lim_run)" '[ -n "$lim_least" ] && [ -n "$lim_run" ]'
+  cases+=(
+    "runner: out of memory at start-up|$T/limited ${lim_least:-0} $HOST --payload p.fwp --nand oom1.nand|3|fwprog-host: out of memory|[ \"\$(wc -l <err)\" -eq 1 ] && [ ! -e oom1.nand ]"
+    "runner: out of memory midway through the run|$T/limited ${lim_run:-0} $HOST --payload p.fwp --nand oom2.nand|3|fwprog-host: out of memory|[ \"\$(wc -l <err)\" -eq 1 ] && [ -s out ] && [ ! -e oom2.nand ]"
+  )
+  if [ $have_image -eq 1 ]; then
+    probe_memory "$EMU" --image img.bin --nand oomp.nand
+    lim_setup=
+    for v in $(seq "${lim_last:-0}" -1000 $((${lim_last:-0} - 40000))); do
+      started_under $v "$EMU" --image img.bin --nand oomp.nand
+      grep -q 'translator buffer' err && { lim_setup=$v; break; }
+    done
+    check "memory probe of the emulator: limits found ($lim_setup, $lim_run)" '[ -n "$lim_setup" ] && [ -n "$lim_run" ]'
+    cases+=(
+      "emulator: out of memory as its library sets itself up|$T/limited ${lim_setup:-0} $EMU --image img.bin --nand oom3.nand|3|fwprog-emu: out of memory|[ \"\$(wc -l <err)\" -eq 1 ] && [ ! -s out ] && [ ! -e oom3.nand ]"
+      "emulator: out of memory midway through the run|$T/limited ${lim_run:-0} $EMU --image img.bin --nand oom4.nand|3|fwprog-emu: out of memory|[ \"\$(wc -l <err)\" -eq 1 ] && [ -s out ] && [ ! -e oom4.nand ]"
+    )
+  fi
+fi
 [ $have_image -eq 1 ] && cases+=(
   "emulator: record over the image|$EMU --image img.bin --record img.bin|2|--record img.bin names the same file as the input --image img.bin|cmp -s img.bin $IMAGE"
   "emulator: transcript over the ELF beside the image|$EMU --image img.bin --transcript img.elf|2|--transcript img.elf names the same file as the input ELF img.elf|cmp -s img.elf ${IMAGE%.bin}.elf"
   # Where outputs land and what a run leaves of the earlier ones
   "emulator: record through a symlink, run without a record|$EMU --image img.bin --nand st2.nand --record st2.link --power-cut 3|3|the run did not reach the jump to address 0 (power cut)|[ -L st2.link ] && [ ! -e real2.rec ]"
+  "emulator: console into a pipe with no reader, the run whole|$T/pipegone $EMU --image img.bin --nand f.nand|4|fwprog-emu: standard output: cannot be written (Broken pipe)|[ \"\$(sum f.nand)\" = \"$F\" ]"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name cmd want text after <<<"$c"
@@ -389,6 +466,28 @@ for sig in INT TERM; do
   check "SIG$sig during the write-back: what it left (got: $(tail -1 err))" 'tail -1 err | grep -qxF "fwprog-host: stopped by SIG$sig; this run'"'"'s files: new.nand, t.fifo, new.rec"'
   "$FWCHECK" new.nand p.fwp >/dev/null
   check "SIG$sig during the write-back: the flash is consistent" '[ $? -eq 0 ]'
+  rm -f t.fifo new.nand new.rec
+done
+
+# A signal the caller ignores (trap '', as for a background job of a
+# non-interactive shell) stays ignored during the write-back: it is not held,
+# nothing is said of it, and the run ends as it would have.
+for sig in INT TERM; do
+  mkfifo t.fifo
+  exec 3<>t.fifo
+  head -c 65536 /dev/zero >&3
+  (trap '' $sig; exec "$HOST" --payload p.fwp --nand new.nand --record new.rec --transcript t.fifo --quiet 2>err) &
+  p=$!
+  for _ in $(seq 50); do [ -e new.nand ] && break; sleep 0.1; done
+  kill -$sig $p
+  sleep 0.5
+  head -c 65536 <&3 >/dev/null
+  wait $p
+  rc=$?
+  exec 3<&-
+  check "SIG$sig ignored by the caller, during the write-back: the run ends as it would have (got $rc)" '[ $rc -eq 0 ]'
+  check "SIG$sig ignored by the caller, during the write-back: not a word of it (got: $(tail -1 err))" '! grep -q "stopped by" err'
+  check "SIG$sig ignored by the caller, during the write-back: flash and record complete" '[ "$(stat -c %s new.nand)" -eq 138412032 ] && [ "$(stat -c %s new.rec)" -eq 68 ] && nolitter'
   rm -f t.fifo new.nand new.rec
 done
 

@@ -74,6 +74,14 @@ void onFatalSignal(int sig)
     raise(sig);
 }
 
+// Whether the caller's caller ignores sig (nohup, trap '' INT, a background
+// job of a non-interactive shell): such a signal stays ignored.
+bool ignoredFromStart(int sig)
+{
+    struct sigaction old {};
+    return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 // The descriptor of this process that a path reaches through /dev/stdout,
 // /dev/fd/N or /proc/self/fd/N (following symlinks), or -1.
 int ownDescriptor(const std::string &path)
@@ -650,43 +658,36 @@ void installCleanupOnSignals()
     struct sigaction sa {};
     sa.sa_handler = onFatalSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
-        struct sigaction old {};
-        // A signal the caller's caller ignores (nohup) stays ignored.
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        sigaction(sig, &sa, nullptr);
-    }
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
+        if (!ignoredFromStart(sig))
+            sigaction(sig, &sa, nullptr);
 }
 
 SignalHold::SignalHold()
 {
-    sigset_t s;
-    sigemptyset(&s);
-    sigaddset(&s, SIGINT);
-    sigaddset(&s, SIGTERM);
-    held_ = sigprocmask(SIG_BLOCK, &s, nullptr) == 0;
+    // An ignored signal is not held: held, it would wait as pending, be
+    // taken for one that stops the program, and then be dropped.
+    sigemptyset(&held_);
+    for (int sig : {SIGINT, SIGTERM})
+        if (!ignoredFromStart(sig))
+            sigaddset(&held_, sig);
+    if (sigprocmask(SIG_BLOCK, &held_, nullptr) != 0)
+        sigemptyset(&held_);
 }
 
 SignalHold::~SignalHold()
 {
-    if (!held_)
-        return;
-    sigset_t s, waiting;
-    sigemptyset(&s);
-    sigaddset(&s, SIGINT);
-    sigaddset(&s, SIGTERM);
+    sigset_t waiting;
     if (!prog_.empty() && sigpending(&waiting) == 0) {
-        const char *name = sigismember(&waiting, SIGTERM) == 1 ? "SIGTERM"
-                           : sigismember(&waiting, SIGINT) == 1 ? "SIGINT"
-                                                                : nullptr;
+        auto came = [&](int sig) { return sigismember(&held_, sig) == 1 && sigismember(&waiting, sig) == 1; };
+        const char *name = came(SIGTERM) ? "SIGTERM" : came(SIGINT) ? "SIGINT" : nullptr;
         if (name) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s: stopped by %s; %s\n", prog_.c_str(), name, left_.c_str());
             std::fflush(stderr);
         }
     }
-    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    sigprocmask(SIG_UNBLOCK, &held_, nullptr);
 }
 
 void SignalHold::sayOnSignal(const std::string &prog, const std::string &left)

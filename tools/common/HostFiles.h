@@ -20,6 +20,7 @@
 #define TOOLS_COMMON_HOSTFILES_H
 
 #include <cstddef>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -129,12 +130,14 @@ private:
     bool failed_ = false, placed_ = false;
 };
 
-// Removes the temporary files of this process when SIGINT, SIGTERM, SIGHUP,
-// SIGPIPE (a reader of an output went away) or SIGXFSZ ends it, then dies of
-// the signal as it would have. A signal ignored from the start stays ignored.
+// Removes the temporary files of this process when SIGINT, SIGTERM, SIGHUP
+// or SIGXFSZ ends it, then dies of the signal as it would have. A signal
+// ignored from the start stays ignored. (SIGPIPE ends no host program: see
+// runMain.)
 void installCleanupOnSignals();
 
-// SIGINT and SIGTERM are held while one lives and delivered when it ends.
+// SIGINT and SIGTERM are held while one lives and delivered when it ends;
+// one that the program ignores from the start is not held.
 class SignalHold {
 public:
     SignalHold();
@@ -146,7 +149,7 @@ public:
     void sayOnSignal(const std::string &prog, const std::string &left);
 
 private:
-    bool held_ = false;
+    sigset_t held_;
     std::string prog_, left_;
 };
 

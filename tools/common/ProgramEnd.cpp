@@ -3,6 +3,7 @@
 #include "HostFiles.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
@@ -65,6 +66,25 @@ int closed(std::FILE *f)
     return std::fclose(f) != 0 && errno != EBADF ? (errno ? errno : -1) : 0;
 }
 
+// SIGPIPE: a reader of standard output or of another output went away (a
+// pipe, a FIFO). Caught, not ignored, so that it ends no write-back midway:
+// the write fails with EPIPE and is reported as an output that cannot be
+// written. A handler that does nothing is reset by exec, so the programs this
+// one starts get the default; one the caller ignores stays ignored.
+void onBrokenPipe(int) {}
+
+void catchBrokenPipe()
+{
+    struct sigaction old {};
+    if (sigaction(SIGPIPE, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = onBrokenPipe;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+}
+
 } // namespace
 
 int runMain(const char *prog, int internal, int unwritten, const std::function<int()> &body)
@@ -75,6 +95,7 @@ int runMain(const char *prog, int internal, int unwritten, const std::function<i
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
             open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    catchBrokenPipe();
     // The C library's stream stays for what the C++ streams write (--help).
     std::FILE *own = stdout;
     std::FILE *out = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, writeOut, nullptr, nullptr});

@@ -1,5 +1,8 @@
 // How every host program starts and ends. A standard descriptor the caller
-// closed is held, so that no file the program opens takes its place. An exception that escapes its main ends it
+// closed is held, so that no file the program opens takes its place. A
+// reader of an output that goes away (a pipe or FIFO closed: `| head -1`)
+// does not end the program by SIGPIPE: the write fails ("Broken pipe") and is
+// reported as any output that cannot be written. An exception that escapes its main ends it
 // with one line and the program's status for it, never an abort; then, as
 // GNU tools do, standard output and standard error are flushed and closed,
 // and output that could not be written is one line on standard error and the

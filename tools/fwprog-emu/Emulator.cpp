@@ -1,10 +1,16 @@
 #include "Emulator.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
 
 namespace emu {
 
@@ -43,6 +49,65 @@ std::string hex32(uint64_t v)
     return buf;
 }
 
+// The emulator library sets itself up on the first mapping. When it cannot
+// allocate its translation buffer there, it says so in a line of its own and
+// ends the process with status 1, a FAIL verdict's. Meanwhile, therefore,
+// what it writes to standard error goes to a memory file: should the process
+// end during the set-up, one line names the program and the cause and the
+// status is 3, running out of memory's; else it is passed on as written.
+int g_setupLines = -1;   // the memory file while the library sets itself up
+int g_stderr = -1;       // standard error meanwhile
+
+std::string setupLines()
+{
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(g_setupLines, buf, sizeof buf, at)) > 0; at += n)
+        text.append(buf, size_t(n));
+    return text;
+}
+
+void endedInSetUp()
+{
+    if (g_setupLines < 0)
+        return;
+    std::string said = setupLines();
+    dup2(g_stderr, STDERR_FILENO);
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    while (!said.empty() && said.back() == ' ')
+        said.pop_back();
+    const bool memory = said.find("allocate") != std::string::npos;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s: the emulator could not set itself up (%s)\n", program_invocation_short_name,
+                 memory ? "out of memory" : "internal error", said.empty() ? "it ended the program" : said.c_str());
+    std::_Exit(3);
+}
+
+uc_err setUp(uc_engine *uc, uint8_t *dram)
+{
+    static const bool watched = std::atexit(endedInSetUp) == 0;
+    int lines = watched ? memfd_create("emulator set-up", MFD_CLOEXEC) : -1;
+    int saved = lines >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
+    if (saved >= 0 && dup2(lines, STDERR_FILENO) >= 0) {
+        g_setupLines = lines;
+        g_stderr = saved;
+    }
+    uc_err err = uc_mem_map_ptr(uc, 0, kDramSize, UC_PROT_ALL, dram);
+    if (g_setupLines >= 0) {
+        std::string said = setupLines();
+        dup2(g_stderr, STDERR_FILENO);
+        g_setupLines = -1;
+        if (!said.empty())
+            std::fputs(said.c_str(), stderr);
+    }
+    if (saved >= 0)
+        close(saved);
+    if (lines >= 0)
+        close(lines);
+    return err;
+}
+
 uc_engine *openCpu(uint8_t *dram)
 {
     uc_engine *uc = nullptr;
@@ -52,7 +117,7 @@ uc_engine *openCpu(uint8_t *dram)
         uc_close(uc);
         throw std::runtime_error("the emulator has no Cortex-A9 model");
     }
-    if (uc_mem_map_ptr(uc, 0, kDramSize, UC_PROT_ALL, dram) != UC_ERR_OK) {
+    if (setUp(uc, dram) != UC_ERR_OK) {
         uc_close(uc);
         throw std::runtime_error("cannot map the emulated DRAM");
     }
@@ -112,6 +177,13 @@ void Emulator::fault(sim::RunEnd why, const std::string &msg)
     uc_emu_stop(uc_);
 }
 
+void Emulator::hookFailed()
+{
+    if (!hookError_)
+        hookError_ = std::current_exception();
+    uc_emu_stop(uc_);
+}
+
 void Emulator::patchMpidrReads()
 {
     const uint32_t imageEnd = kLoadAddr + imageSize_;
@@ -138,106 +210,145 @@ void Emulator::halted(uint32_t branchAddr)
 uint64_t Emulator::mmioRead(uc_engine *uc, uint64_t offset, unsigned size, void *user)
 {
     Window *w = static_cast<Window *>(user);
-    sim::Soc &soc = w->emu->soc_;
-    uint32_t addr = w->base + static_cast<uint32_t>(offset);
-    uint32_t v = 0;
-    w->emu->syncCpu();
-    if (size != 4)
-        soc.modelError("%u-byte read at 0x%08X: registers are read as whole 32-bit words", size, addr);
-    else
-        v = soc.bus().read32(addr);
-    if (soc.stopped())
-        uc_emu_stop(uc);
-    return v;
+    if (w->emu->failed())
+        return 0;
+    try {
+        sim::Soc &soc = w->emu->soc_;
+        uint32_t addr = w->base + static_cast<uint32_t>(offset);
+        uint32_t v = 0;
+        w->emu->syncCpu();
+        if (size != 4)
+            soc.modelError("%u-byte read at 0x%08X: registers are read as whole 32-bit words", size, addr);
+        else
+            v = soc.bus().read32(addr);
+        if (soc.stopped())
+            uc_emu_stop(uc);
+        return v;
+    } catch (...) {
+        w->emu->hookFailed();
+        return 0;
+    }
 }
 
 void Emulator::mmioWrite(uc_engine *uc, uint64_t offset, unsigned size, uint64_t value, void *user)
 {
     Window *w = static_cast<Window *>(user);
-    sim::Soc &soc = w->emu->soc_;
-    uint32_t addr = w->base + static_cast<uint32_t>(offset);
-    w->emu->syncCpu();
-    if (size != 4)
-        soc.modelError("%u-byte write at 0x%08X: registers are written as whole 32-bit words", size, addr);
-    else
-        soc.bus().write32(addr, static_cast<uint32_t>(value));
-    if (soc.stopped())
-        uc_emu_stop(uc);
+    if (w->emu->failed())
+        return;
+    try {
+        sim::Soc &soc = w->emu->soc_;
+        uint32_t addr = w->base + static_cast<uint32_t>(offset);
+        w->emu->syncCpu();
+        if (size != 4)
+            soc.modelError("%u-byte write at 0x%08X: registers are written as whole 32-bit words", size, addr);
+        else
+            soc.bus().write32(addr, static_cast<uint32_t>(value));
+        if (soc.stopped())
+            uc_emu_stop(uc);
+    } catch (...) {
+        w->emu->hookFailed();
+    }
 }
 
 void Emulator::onBlock(uc_engine *uc, uint64_t addr, uint32_t size, void *user)
 {
     Emulator *e = static_cast<Emulator *>(user);
-    e->executed_ += (size + 3) / 4;
-    // Code runs from DRAM only: the block's words are read in place.
-    if (size >= 4 && addr + size <= kDramSize) {
-        const uint8_t *code = e->dram_.get() + addr;
-        uint32_t last = 0, at = static_cast<uint32_t>(addr) + size - 4;
-        std::memcpy(&last, code + size - 4, 4);
-        if ((last & kBranchMask) == kBranchAlways && branchTarget(at, last) == addr) {
-            bool waits = false;
-            for (uint32_t off = 0; off + 4 < size; off += 4) {
-                uint32_t w = 0;
-                std::memcpy(&w, code + off, 4);
-                waits = waits || (w & kWfiMask) == kWfi;
-            }
-            if (!waits) {
-                e->halted(at);
-                return;
+    if (e->failed())
+        return;
+    try {
+        e->executed_ += (size + 3) / 4;
+        // Code runs from DRAM only: the block's words are read in place.
+        if (size >= 4 && addr + size <= kDramSize) {
+            const uint8_t *code = e->dram_.get() + addr;
+            uint32_t last = 0, at = static_cast<uint32_t>(addr) + size - 4;
+            std::memcpy(&last, code + size - 4, 4);
+            if ((last & kBranchMask) == kBranchAlways && branchTarget(at, last) == addr) {
+                bool waits = false;
+                for (uint32_t off = 0; off + 4 < size; off += 4) {
+                    uint32_t w = 0;
+                    std::memcpy(&w, code + off, 4);
+                    waits = waits || (w & kWfiMask) == kWfi;
+                }
+                if (!waits) {
+                    e->halted(at);
+                    return;
+                }
             }
         }
-    }
-    if (e->executed_ > e->budget_ && !e->budgetHit_) {
-        e->budgetHit_ = true;
-        uc_emu_stop(uc);
+        if (e->executed_ > e->budget_ && !e->budgetHit_) {
+            e->budgetHit_ = true;
+            uc_emu_stop(uc);
+        }
+    } catch (...) {
+        e->hookFailed();
     }
 }
 
 void Emulator::onInterrupt(uc_engine *uc, uint32_t intno, void *user)
 {
     Emulator *e = static_cast<Emulator *>(user);
-    uint32_t pc = e->reg(UC_ARM_REG_PC);
-    if (intno == kExcpSwi) {
-        // The PC is past the supervisor call here.
-        uint32_t insn = 0;
-        uc_mem_read(uc, pc - 4, &insn, 4);
-        if ((insn & 0xFFFFFFF0u) == kMpidrSvc) {
-            uc_reg_write(uc, UC_ARM_REG_R0 + static_cast<int>(insn & 0xFu), &e->mpidr_);
+    if (e->failed())
+        return;
+    try {
+        uint32_t pc = e->reg(UC_ARM_REG_PC);
+        if (intno == kExcpSwi) {
+            // The PC is past the supervisor call here.
+            uint32_t insn = 0;
+            uc_mem_read(uc, pc - 4, &insn, 4);
+            if ((insn & 0xFFFFFFF0u) == kMpidrSvc) {
+                uc_reg_write(uc, UC_ARM_REG_R0 + static_cast<int>(insn & 0xFu), &e->mpidr_);
+                return;
+            }
+            e->fault(sim::RunEnd::CpuFault, "supervisor call at " + hex32(pc - 4));
             return;
         }
-        e->fault(sim::RunEnd::CpuFault, "supervisor call at " + hex32(pc - 4));
-        return;
+        std::string what;
+        switch (intno) {
+        case kExcpUndef: what = "undefined instruction"; break;
+        case kExcpPrefetchAbort: what = "prefetch abort"; break;
+        case kExcpDataAbort: what = "data abort"; break;
+        case kExcpIrq: what = "IRQ"; break;
+        case kExcpFiq: what = "FIQ"; break;
+        case kExcpBkpt: what = "breakpoint"; break;
+        default: what = "CPU exception " + std::to_string(intno); break;
+        }
+        e->fault(sim::RunEnd::CpuFault, what + " at " + hex32(pc));
+    } catch (...) {
+        e->hookFailed();
     }
-    std::string what;
-    switch (intno) {
-    case kExcpUndef: what = "undefined instruction"; break;
-    case kExcpPrefetchAbort: what = "prefetch abort"; break;
-    case kExcpDataAbort: what = "data abort"; break;
-    case kExcpIrq: what = "IRQ"; break;
-    case kExcpFiq: what = "FIQ"; break;
-    case kExcpBkpt: what = "breakpoint"; break;
-    default: what = "CPU exception " + std::to_string(intno); break;
-    }
-    e->fault(sim::RunEnd::CpuFault, what + " at " + hex32(pc));
 }
 
 bool Emulator::onInvalidInsn(uc_engine *uc, void *user)
 {
     Emulator *e = static_cast<Emulator *>(user);
-    uint32_t pc = e->reg(UC_ARM_REG_PC);
-    uint32_t insn = 0;
-    uc_mem_read(uc, pc, &insn, 4);
-    e->fault(sim::RunEnd::CpuFault, "undefined instruction " + hex32(insn) + " at " + hex32(pc));
-    return false;
+    if (e->failed())
+        return false;
+    try {
+        uint32_t pc = e->reg(UC_ARM_REG_PC);
+        uint32_t insn = 0;
+        uc_mem_read(uc, pc, &insn, 4);
+        e->fault(sim::RunEnd::CpuFault, "undefined instruction " + hex32(insn) + " at " + hex32(pc));
+        return false;
+    } catch (...) {
+        e->hookFailed();
+        return false;
+    }
 }
 
 bool Emulator::onUnmapped(uc_engine *, uc_mem_type type, uint64_t addr, int size, int64_t, void *user)
 {
     Emulator *e = static_cast<Emulator *>(user);
-    const char *kind = type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "instruction fetch" : "read";
-    e->fault(sim::RunEnd::CpuFault, std::string("unmapped ") + kind + " of " + std::to_string(size) + " bytes at " + hex32(addr) +
-                                        " (pc " + hex32(e->reg(UC_ARM_REG_PC)) + ")");
-    return false;
+    if (e->failed())
+        return false;
+    try {
+        const char *kind = type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "instruction fetch" : "read";
+        e->fault(sim::RunEnd::CpuFault, std::string("unmapped ") + kind + " of " + std::to_string(size) + " bytes at " + hex32(addr) +
+                                            " (pc " + hex32(e->reg(UC_ARM_REG_PC)) + ")");
+        return false;
+    } catch (...) {
+        e->hookFailed();
+        return false;
+    }
 }
 
 RunResult Emulator::run(const RunOptions &opt)
@@ -248,6 +359,7 @@ RunResult Emulator::run(const RunOptions &opt)
     budgetHit_ = false;
     faultEnd_ = sim::RunEnd::None;
     faultMsg_.clear();
+    hookError_ = nullptr;
     if (opt.mpidr) {
         mpidr_ = *opt.mpidr;
         if (map_)
@@ -257,6 +369,9 @@ RunResult Emulator::run(const RunOptions &opt)
     }
 
     uc_err err = faultEnd_ == sim::RunEnd::None ? uc_emu_start(uc_, kLoadAddr, opt.stopAt, 0, 0) : UC_ERR_OK;
+    // What a hook threw, now that the library's frames are behind.
+    if (hookError_)
+        std::rethrow_exception(std::exchange(hookError_, nullptr));
 
     syncCpu();
     RunResult r;

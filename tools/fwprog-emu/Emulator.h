@@ -7,6 +7,10 @@
 // instruction, with no wait for an interrupt in it, is a halt (ZELV_HALT on
 // the target): the run ends there with RunEnd::Halt, the branch's address
 // and, when the image map is set, the function that holds it.
+//
+// Nothing the hooks throw (out of memory in the SoC model) crosses the
+// emulator library's frames: the hook stops the emulator, and run() throws it
+// again once the library has returned.
 #ifndef FWPROG_EMU_EMULATOR_H
 #define FWPROG_EMU_EMULATOR_H
 
@@ -17,6 +21,7 @@
 #include <unicorn/unicorn.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +94,10 @@ private:
     static bool onUnmapped(uc_engine *uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void *user);
 
     void fault(sim::RunEnd why, const std::string &msg);
+    // Within a hook's catch block: keeps the exception for run() and stops
+    // the emulator. True once a hook has failed: the hooks then do nothing.
+    void hookFailed();
+    bool failed() const { return bool(hookError_); }
     // Hands the instructions executed since the last call to the model's
     // clock, one cycle each.
     void syncCpu()
@@ -115,6 +124,7 @@ private:
     bool budgetHit_ = false;
     sim::RunEnd faultEnd_ = sim::RunEnd::None;
     std::string faultMsg_;
+    std::exception_ptr hookError_;
 };
 
 } // namespace emu

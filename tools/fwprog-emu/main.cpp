@@ -126,11 +126,13 @@ int run(int argc, char **argv)
     std::optional<emu::ImageMap> map = emu::readImageMap(emu::elfBeside(imagePath), image, emu::kLoadAddr, noMapWhy);
     if (!map && mpidrOpt->count())
         return runner::fail(kProg, 2, "--mpidr needs the image's ELF beside it to find its code: " + noMapWhy);
+    // The emulator is set up before any file is opened: out of memory there
+    // ends the program (Emulator.cpp) with no file of this run begun.
+    emu::Emulator emu;
     st = runner::checkFiles(kProg, opt, {{"--image", imagePath}, {"ELF", map ? emu::elfBeside(imagePath) : ""}});
     if (st >= 0)
         return st;
 
-    emu::Emulator emu;
     if (!emu.load(image))
         return runner::fail(kProg, 2, hostio::printableName(imagePath) + ": cannot be loaded into the emulator");
     if (map)

@@ -8,7 +8,8 @@
 // and the SUCCESS verdict; 1 it reached the jump with the FAIL verdict or
 // without a valid record; 2 bad options or files, or the flash file in use by
 // another run (nothing run, no file touched); 3 the run did not reach the jump
-// (power cut, model error, CPU fault, budget, parked core); 4 the flash file
+// (power cut, model error, CPU fault, budget, parked core), or out of memory
+// (the flash file left as it was); 4 the flash file
 // or another output could not be written (the first failure named with its
 // reason; no output is left half-written).
 //
@@ -124,8 +125,8 @@ std::string statsJson(const Stats &s);
 // Writes back the flash file, the trace, the transcript, the record and the
 // statistics, removes the earlier files of the outputs not written, prints
 // the summary to standard error and returns the exit status. SIGINT and
-// SIGTERM are held meanwhile; one that came says in one line what the run
-// left, and ends the program.
+// SIGTERM are held meanwhile (unless the caller ignores them); one that came
+// says in one line what the run left, and ends the program.
 int finish(const char *prog, sim::Soc &soc, Options &opt, const Outcome &out);
 
 // Prints "prog: why" to standard error and returns status.
