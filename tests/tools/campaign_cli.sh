@@ -5,7 +5,7 @@
 # a replay line; --allow turns a kind into a known fault; the same seed and
 # scenario number give the same faults; the scenario files are cleaned up; a
 # run the runner refuses is the campaign's own error; --allow takes only the
-# kinds that --help lists.
+# kinds that --help lists; a SIGINT the caller ignores stays ignored.
 set -u
 CAMPAIGN=$1
 FWPROG_HOST=$2
@@ -140,5 +140,15 @@ check "unknown kind: exit status 2 (got $rc)" '[ $rc -eq 2 ]'
 check "unknown kind: one line naming it" '[ "$(wc -l <"$T/out")" -eq 1 ] && grep -q "^campaign: --allow: \"foo\" is not a failure kind (the kinds: \"hang\", " "$T/out"'
 named() { while read -r k; do grep -qF "\"$k\"" "$T/out" || return 1; done <<<"$kinds"; }
 check "unknown kind: every kind named" '[ -n "$kinds" ] && named'
+
+# A SIGINT the caller ignores (nohup, a background job) stays ignored: the
+# campaign runs to its end.
+(trap '' INT; exec "$CAMPAIGN" --tmpdir "$T/work" --seed 1 --scenarios 4 --jobs 1 >"$T/out" 2>&1) &
+pid=$!
+sleep 1
+kill -INT $pid
+wait $pid
+rc=$?
+check "ignored SIGINT: the campaign runs to its end (got $rc: $(tail -1 "$T/out"))" '[ $rc -eq 0 ] && grep -qx "campaign: 4 passed, 0 failed" "$T/out"'
 
 finish
