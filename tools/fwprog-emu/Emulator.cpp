@@ -184,6 +184,26 @@ void Emulator::hookFailed()
     uc_emu_stop(uc_);
 }
 
+template <class R, class Body> R Emulator::guarded(R fallback, Body body)
+{
+    if (failed())
+        return fallback;
+    try {
+        return body();
+    } catch (...) {
+        hookFailed();
+        return fallback;
+    }
+}
+
+template <class Body> void Emulator::guarded(Body body)
+{
+    guarded(0, [&] {
+        body();
+        return 0;
+    });
+}
+
 void Emulator::patchMpidrReads()
 {
     const uint32_t imageEnd = kLoadAddr + imageSize_;
@@ -210,9 +230,7 @@ void Emulator::halted(uint32_t branchAddr)
 uint64_t Emulator::mmioRead(uc_engine *uc, uint64_t offset, unsigned size, void *user)
 {
     Window *w = static_cast<Window *>(user);
-    if (w->emu->failed())
-        return 0;
-    try {
+    return w->emu->guarded(uint64_t(0), [&] {
         sim::Soc &soc = w->emu->soc_;
         uint32_t addr = w->base + static_cast<uint32_t>(offset);
         uint32_t v = 0;
@@ -224,18 +242,13 @@ uint64_t Emulator::mmioRead(uc_engine *uc, uint64_t offset, unsigned size, void 
         if (soc.stopped())
             uc_emu_stop(uc);
         return v;
-    } catch (...) {
-        w->emu->hookFailed();
-        return 0;
-    }
+    });
 }
 
 void Emulator::mmioWrite(uc_engine *uc, uint64_t offset, unsigned size, uint64_t value, void *user)
 {
     Window *w = static_cast<Window *>(user);
-    if (w->emu->failed())
-        return;
-    try {
+    w->emu->guarded([&] {
         sim::Soc &soc = w->emu->soc_;
         uint32_t addr = w->base + static_cast<uint32_t>(offset);
         w->emu->syncCpu();
@@ -245,17 +258,13 @@ void Emulator::mmioWrite(uc_engine *uc, uint64_t offset, unsigned size, uint64_t
             soc.bus().write32(addr, static_cast<uint32_t>(value));
         if (soc.stopped())
             uc_emu_stop(uc);
-    } catch (...) {
-        w->emu->hookFailed();
-    }
+    });
 }
 
 void Emulator::onBlock(uc_engine *uc, uint64_t addr, uint32_t size, void *user)
 {
     Emulator *e = static_cast<Emulator *>(user);
-    if (e->failed())
-        return;
-    try {
+    e->guarded([&] {
         e->executed_ += (size + 3) / 4;
         // Code runs from DRAM only: the block's words are read in place.
         if (size >= 4 && addr + size <= kDramSize) {
@@ -279,17 +288,13 @@ void Emulator::onBlock(uc_engine *uc, uint64_t addr, uint32_t size, void *user)
             e->budgetHit_ = true;
             uc_emu_stop(uc);
         }
-    } catch (...) {
-        e->hookFailed();
-    }
+    });
 }
 
 void Emulator::onInterrupt(uc_engine *uc, uint32_t intno, void *user)
 {
     Emulator *e = static_cast<Emulator *>(user);
-    if (e->failed())
-        return;
-    try {
+    e->guarded([&] {
         uint32_t pc = e->reg(UC_ARM_REG_PC);
         if (intno == kExcpSwi) {
             // The PC is past the supervisor call here.
@@ -313,42 +318,30 @@ void Emulator::onInterrupt(uc_engine *uc, uint32_t intno, void *user)
         default: what = "CPU exception " + std::to_string(intno); break;
         }
         e->fault(sim::RunEnd::CpuFault, what + " at " + hex32(pc));
-    } catch (...) {
-        e->hookFailed();
-    }
+    });
 }
 
 bool Emulator::onInvalidInsn(uc_engine *uc, void *user)
 {
     Emulator *e = static_cast<Emulator *>(user);
-    if (e->failed())
-        return false;
-    try {
+    return e->guarded(false, [&] {
         uint32_t pc = e->reg(UC_ARM_REG_PC);
         uint32_t insn = 0;
         uc_mem_read(uc, pc, &insn, 4);
         e->fault(sim::RunEnd::CpuFault, "undefined instruction " + hex32(insn) + " at " + hex32(pc));
         return false;
-    } catch (...) {
-        e->hookFailed();
-        return false;
-    }
+    });
 }
 
 bool Emulator::onUnmapped(uc_engine *, uc_mem_type type, uint64_t addr, int size, int64_t, void *user)
 {
     Emulator *e = static_cast<Emulator *>(user);
-    if (e->failed())
-        return false;
-    try {
+    return e->guarded(false, [&] {
         const char *kind = type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "instruction fetch" : "read";
         e->fault(sim::RunEnd::CpuFault, std::string("unmapped ") + kind + " of " + std::to_string(size) + " bytes at " + hex32(addr) +
                                             " (pc " + hex32(e->reg(UC_ARM_REG_PC)) + ")");
         return false;
-    } catch (...) {
-        e->hookFailed();
-        return false;
-    }
+    });
 }
 
 RunResult Emulator::run(const RunOptions &opt)

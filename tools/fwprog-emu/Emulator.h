@@ -94,8 +94,12 @@ private:
     static bool onUnmapped(uc_engine *uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void *user);
 
     void fault(sim::RunEnd why, const std::string &msg);
-    // Within a hook's catch block: keeps the exception for run() and stops
-    // the emulator. True once a hook has failed: the hooks then do nothing.
+    // A hook's body, run unless a hook has failed already (the hooks then do
+    // nothing): what it throws is kept for run() and stops the emulator, and
+    // the hook gives the library fallback.
+    template <class R, class Body> R guarded(R fallback, Body body);
+    template <class Body> void guarded(Body body);
+    // Within guarded's catch block: keeps the exception and stops the emulator.
     void hookFailed();
     bool failed() const { return bool(hookError_); }
     // Hands the instructions executed since the last call to the model's
