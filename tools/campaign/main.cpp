@@ -404,8 +404,8 @@ int run(int argc, char **argv)
 
     // A signal the caller ignores (nohup, a background job) stays ignored.
     for (int sig : {SIGINT, SIGTERM})
-        if (std::signal(sig, onSignal) == SIG_IGN)
-            std::signal(sig, SIG_IGN);
+        if (!hostio::ignoredFromStart(sig))
+            std::signal(sig, onSignal);
     auto t0 = std::chrono::steady_clock::now();
     // The payload and the runner are checked once, by a clean run, before
     // any scenario blames the utility for them.

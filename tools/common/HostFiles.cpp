@@ -74,14 +74,6 @@ void onFatalSignal(int sig)
     raise(sig);
 }
 
-// Whether the caller's caller ignores sig (nohup, trap '' INT, a background
-// job of a non-interactive shell): such a signal stays ignored.
-bool ignoredFromStart(int sig)
-{
-    struct sigaction old {};
-    return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-}
-
 // The descriptor of this process that a path reaches through /dev/stdout,
 // /dev/fd/N or /proc/self/fd/N (following symlinks), or -1.
 int ownDescriptor(const std::string &path)
@@ -304,6 +296,12 @@ bool linkUnnamedFresh(int fd, const std::string &path, std::string &name)
 }
 
 } // namespace
+
+bool ignoredFromStart(int sig)
+{
+    struct sigaction old {};
+    return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
 
 std::string printableName(const std::string &path)
 {

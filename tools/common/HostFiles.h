@@ -130,6 +130,10 @@ private:
     bool failed_ = false, placed_ = false;
 };
 
+// Whether sig is ignored as the program found it (nohup, trap '' INT, a
+// background job of a non-interactive shell): such a signal stays ignored.
+bool ignoredFromStart(int sig);
+
 // Removes the temporary files of this process when SIGINT, SIGTERM, SIGHUP
 // or SIGXFSZ ends it, then dies of the signal as it would have. A signal
 // ignored from the start stays ignored. (SIGPIPE ends no host program: see

@@ -75,8 +75,7 @@ void onBrokenPipe(int) {}
 
 void catchBrokenPipe()
 {
-    struct sigaction old {};
-    if (sigaction(SIGPIPE, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+    if (ignoredFromStart(SIGPIPE))
         return;
     struct sigaction sa {};
     sa.sa_handler = onBrokenPipe;
