@@ -11,7 +11,7 @@
 namespace elf {
 
 constexpr uint32_t kShtProgbits = 1, kShtSymtab = 2, kShtNobits = 8;
-constexpr uint32_t kShfAlloc = 0x2, kShfExecInstr = 0x4;
+constexpr uint32_t kShfWrite = 0x1, kShfAlloc = 0x2, kShfExecInstr = 0x4;
 constexpr uint8_t kSttFunc = 2;
 constexpr uint16_t kEmArm = 40;
 

@@ -9,12 +9,6 @@
 
 namespace emu {
 
-namespace {
-
-constexpr uint32_t kShfWrite = 0x1;   // a section flag: written while the program runs
-
-} // namespace
-
 std::string ImageMap::functionAt(uint32_t addr) const
 {
     // A function whose extent covers addr; else an assembly label without a
@@ -64,14 +58,15 @@ std::optional<ImageMap> readImageMap(const std::string &elfPath, const std::vect
     ImageMap map;
     for (const elf::Section &s : f.sections()) {
         // Code, and memory that is loaded and never written: the image's own bytes.
-        if (!(s.flags & elf::kShfAlloc) || (s.flags & kShfWrite) || s.size == 0)
+        if (!(s.flags & elf::kShfAlloc) || (s.flags & elf::kShfWrite) || s.size == 0)
             continue;
         const bool exec = (s.flags & elf::kShfExecInstr) != 0;
         std::vector<uint8_t> bytes = f.bytes(s);
         uint64_t off = uint64_t(s.addr) - loadAddr;
         if (s.type != elf::kShtProgbits || s.addr < loadAddr || off + s.size > image.size() || bytes.size() != s.size ||
             std::memcmp(image.data() + off, bytes.data(), s.size) != 0) {
-            why = hostio::printableName(elfPath) + " does not hold the " + (exec ? "code" : "constants") + " of this image (section " + s.name + ")";
+            why = hostio::printableName(elfPath) + " does not hold the " + (exec ? "code" : "constants") +
+                  " of this image (section " + s.name + ")";
             return std::nullopt;
         }
         if (exec)
