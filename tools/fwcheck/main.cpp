@@ -56,24 +56,19 @@ bool loadFlash(const std::string &path, std::vector<uint8_t> &flash, std::string
         return false;
     }
     bool ok = hostio::readFd(fd, path, flash, err, fwcheck::kFlashBytes);
-    // The size found: the file's own, else what was read up to the bound.
-    struct stat st {};
-    uint64_t size = flash.size();
-    bool more = size > fwcheck::kFlashBytes;
-    if (ok && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) != fwcheck::kFlashBytes) {
-        size = uint64_t(st.st_size);
-        more = false;
+    if (ok && flash.size() != fwcheck::kFlashBytes) {
+        // The size found: the file's own, else what was read up to the bound.
+        struct stat st {};
+        std::string size = flash.size() > fwcheck::kFlashBytes ? "more than " + std::to_string(fwcheck::kFlashBytes)
+                                                               : std::to_string(flash.size());
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) != fwcheck::kFlashBytes)
+            size = std::to_string(st.st_size);
+        err = hostio::printableName(path) + ": " + size + " bytes, not a flash file of " +
+              std::to_string(fwcheck::kFlashBytes) + " bytes";
+        ok = false;
     }
     close(fd);
-    if (!ok)
-        return false;
-    if (flash.size() != fwcheck::kFlashBytes) {
-        err = hostio::printableName(path) + ": " + (more ? "more than " + std::to_string(fwcheck::kFlashBytes)
-                                                          : std::to_string(size)) +
-              " bytes, not a flash file of " + std::to_string(fwcheck::kFlashBytes) + " bytes";
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 int run(int argc, char **argv)
